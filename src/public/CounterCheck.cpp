@@ -1,0 +1,9 @@
+#include "CounterCheck.h"
+
+#include <ctime>
+
+bool HighResolutionCounterAvailable()
+{
+    timespec res{};
+    return clock_getres(CLOCK_MONOTONIC, &res) == 0;
+}

@@ -1,0 +1,13 @@
+#include "ErrorRecorder.h"
+
+#include "ErrorHandler.h"
+
+ErrorRecorder::ErrorRecorder()
+{
+    ui::SetErrorSink([this](const QString& caption, const QString& text) {
+        m_captions << caption;
+        m_texts << text;
+    });
+}
+
+ErrorRecorder::~ErrorRecorder() { ui::SetErrorSink({}); }
