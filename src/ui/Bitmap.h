@@ -1,29 +1,19 @@
 #pragma once
 
-#include <cstdint>
+#include "FrameImage.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 
 namespace ui {
 
-// A device-independent bitmap: header fields as a BMP file stores them, and its
-// pixel memory (rows of `stride` bytes; bottom-up when height > 0). Immutable
-// once installed in a Bitmap, so a painter holding a reference never sees it change.
-struct FrameImage {
-    int32_t width = 0;
-    int32_t height = 0;  // signed: > 0 bottom-up, < 0 top-down
-    uint16_t bitCount = 0;
-    uint32_t stride = 0;
-    uint32_t sizeImage = 0;  // bytes of pixel memory
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    std::unique_ptr<uint8_t[]> bits;
-};
-
-// The picture area's canvas lock. Re-entrant.
-// Threads that meet here: the streaming thread (frame sink installing a frame)
-// and the UI thread (savers writing the picture, the painter taking a reference).
+// The picture area's canvas lock. Re-entrant: a thread holding it may take it again,
+// each Lock matched by one Unlock.
+// Threads that meet here: the streaming thread (the frame sink installing a frame)
+// and the UI thread (savers testing and writing the picture, the painter taking a
+// reference to the current image). The UI thread never waits for the streaming
+// thread while it holds this lock.
 class Canvas {
 public:
     void Lock() { m_mutex.lock(); }
@@ -31,6 +21,18 @@ public:
 
 private:
     std::recursive_mutex m_mutex;
+};
+
+// Holds the canvas lock for a scope; released on every path.
+class CanvasLock {
+public:
+    explicit CanvasLock(Canvas& canvas) : m_canvas(canvas) { m_canvas.Lock(); }
+    ~CanvasLock() { m_canvas.Unlock(); }
+    CanvasLock(const CanvasLock&) = delete;
+    CanvasLock& operator=(const CanvasLock&) = delete;
+
+private:
+    Canvas& m_canvas;
 };
 
 // The picture's bitmap: one object for the whole run; a frame replaces only its image.
@@ -45,11 +47,12 @@ public:
     // Replaces the image (the previous one is released) and reports a change. Under the lock.
     void Install(std::shared_ptr<const FrameImage> image);
     // Called after each Install, on the installing thread; must not block.
+    // Set on the UI thread before any frame can arrive.
     void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:
     Canvas m_canvas;
-    std::shared_ptr<const FrameImage> m_image;
+    std::shared_ptr<const FrameImage> m_image;  // guarded by m_canvas
     std::function<void()> m_onChange;
 };
 
