@@ -6,15 +6,25 @@
 // exists (InitSettingsFileName) and used by every settings read and write.
 const QString& SettingsFileName();
 
-// Fixes SettingsFileName from the executable's folder (see the .cpp for the rule).
+// Fixes SettingsFileName from the executable's folder (QCoreApplication's
+// applicationDirPath, so a QCoreApplication must exist) and the user's
+// configuration folder, by ChooseSettingsFileName. The working directory plays
+// no part.
 void InitSettingsFileName();
 
 // Empties SettingsFileName at exit.
 void FinalizeSettingsFileName();
 
-// The name of the settings file inside its folder.
+// The name of the settings file inside its folder (UTF-8).
 inline constexpr const char* kSettingsBaseName = "参数设置.INI";
 
-// The location rule as a pure function: exeDir is the executable's folder,
-// configHome the user's configuration folder ($XDG_CONFIG_HOME or ~/.config).
+// The location rule as a function of the two folders: exeDir is the executable's
+// folder, configHome the user's configuration folder (UserConfigHome).
+//  - exeDir + "/参数设置.INI" when exeDir already holds that file or is writable
+//    (a portable copy keeps its settings beside it);
+//  - otherwise configHome + "/ostrevin/参数设置.INI" (an installed copy whose
+//    folder belongs to root); that folder is made by the first write.
 QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome);
+
+// $XDG_CONFIG_HOME when it is set to an absolute path, else $HOME/.config.
+QString UserConfigHome();

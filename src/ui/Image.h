@@ -3,19 +3,25 @@
 #include "Bitmap.h"
 
 #include <QWidget>
+#include <atomic>
 
 namespace ui {
 
+// Bits per pixel of a display of this colour depth, as its bitmaps store pixels: a
+// depth of 24 is kept in 32-bit pixels, as X11 and Windows do; 32 when unknown.
+int DisplayBitsPerPixel(int depth);
+
 // The picture area: paints its bitmap's current image stretched to the whole
-// rectangle (aspect ratio not kept, nearest neighbour).
+// rectangle (aspect ratio not kept, nearest neighbour, bottom-up images right side up).
 class Image : public QWidget {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent = nullptr);
+    ~Image() override;
 
     Bitmap& bitmap() { return m_bitmap; }
 
-    // The start picture: black, the widget's size, the display's bits per pixel.
+    // The start picture: black, of this size, in the display's bits per pixel.
     void CreateStartPicture(int width, int height);
 
     // Writes the current picture as a BMP file. Raises AppError on failure.
@@ -26,7 +32,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Asks the UI thread for a repaint without waiting; requests merge. Any thread.
+    void RequestRepaint();
+
     Bitmap m_bitmap;
+    // True while a queued repaint request is on its way; set by the installing
+    // thread, cleared on the UI thread when the request arrives.
+    std::atomic<bool> m_repaintPending{false};
 };
 
 }  // namespace ui

@@ -1,0 +1,22 @@
+#include "Settings.h"
+
+#include "AppError.h"
+#include "IniFile.h"
+
+#include <QFileInfo>
+
+void WriteSetting(const QString& fileName, const QString& section, const QString& key, const QString& value)
+{
+    IniFile ini(fileName);
+    if (!ini.WriteString(section, key, value))
+        throw AppError(QStringLiteral("Unable to write to ") + QFileInfo(fileName).absoluteFilePath());
+}
+
+QString ReadSettingIfPresent(const QString& fileName, const QString& section, const QString& key, const QString& def)
+{
+    QString result = def;
+    const IniFile ini(fileName);
+    if (ini.ReadSection(section).contains(key, Qt::CaseInsensitive))
+        result = ini.ReadString(section, key, def);
+    return result;
+}

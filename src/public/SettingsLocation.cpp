@@ -1,0 +1,52 @@
+#include "SettingsLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Set and emptied on the UI thread only, before the first and after the last window.
+QString g_settingsFileName;
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool FolderWritable(const QString& folder)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+const QString& SettingsFileName() { return g_settingsFileName; }
+
+void InitSettingsFileName()
+{
+    g_settingsFileName = ChooseSettingsFileName(QCoreApplication::applicationDirPath(), UserConfigHome());
+}
+
+void FinalizeSettingsFileName() { g_settingsFileName.clear(); }
+
+QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)
+{
+    const QString baseName = QString::fromUtf8(kSettingsBaseName);
+    const QString portable = JoinPath(exeDir, baseName);
+    if (QFileInfo::exists(portable) || FolderWritable(exeDir))
+        return portable;
+    return JoinPath(JoinPath(configHome, QStringLiteral("ostrevin")), baseName);
+}
+
+QString UserConfigHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return JoinPath(QDir::homePath(), QStringLiteral(".config"));
+}

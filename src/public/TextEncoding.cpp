@@ -1,0 +1,38 @@
+#include "TextEncoding.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+// Qt reaches GBK through ICU. Every call makes its own stateless converter, so a
+// byte sequence cut short at the end of a piece never leaks into the next one.
+namespace {
+
+constexpr const char* kGbkName = "GBK";
+
+} // namespace
+
+TextEncoding DetectEncoding(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes); // hasError is known once decoded
+    return utf8.hasError() ? TextEncoding::Gbk : TextEncoding::Utf8;
+}
+
+QString DecodeText(QByteArrayView bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QStringDecoder gbk(kGbkName, QStringDecoder::Flag::Stateless);
+    return gbk.decode(bytes);
+}
+
+std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return text.toUtf8();
+    QStringEncoder gbk(kGbkName, QStringEncoder::Flag::Stateless);
+    QByteArray bytes = gbk.encode(text);
+    if (!gbk.isValid() || gbk.hasError())
+        return std::nullopt;
+    return bytes;
+}

@@ -1,0 +1,164 @@
+#include "BmpWriter.h"
+
+#include "AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+void Put16(uint8_t* at, uint16_t v)
+{
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void RaiseCannotCreate(const QString& fullPath, int error)
+{
+    throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fullPath), SystemReason(error)));
+}
+
+[[noreturn]] void RaiseWriteError() { throw AppError(QStringLiteral("Stream write error")); }
+
+// A file beside the target, removed again unless committed by renaming it over the target.
+class TempFile {
+public:
+    // Opens a new file in the target's folder, with the mode the target has (or the
+    // default mode for new files). Raises "Cannot create file" when that fails.
+    TempFile(const QByteArray& target, const QString& fullPath)
+    {
+        struct stat st {};
+        const bool exists = ::stat(target.constData(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            RaiseCannotCreate(fullPath, EISDIR);
+        if (exists && ::access(target.constData(), W_OK) != 0)
+            RaiseCannotCreate(fullPath, errno);
+
+        const int slash = target.lastIndexOf('/');
+        const QByteArray folder = target.left(slash + 1);
+        const QByteArray name = target.mid(slash + 1);
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_path = folder + '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+            m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && (errno != EEXIST || attempt == 16))
+                RaiseCannotCreate(fullPath, errno);
+        }
+        if (exists)
+            (void)::fchmod(m_fd, st.st_mode & 07777);
+    }
+    ~TempFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_path.constData());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Writes all the pieces in order; raises "Stream write error" when a write falls short.
+    void WriteAll(iovec* pieces, int count)
+    {
+        while (count > 0) {
+            const ssize_t written = ::writev(m_fd, pieces, count);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                RaiseWriteError();
+            size_t left = static_cast<size_t>(written);
+            while (count > 0 && left >= pieces->iov_len) {
+                left -= pieces->iov_len;
+                ++pieces;
+                --count;
+            }
+            if (count > 0) {
+                pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
+                pieces->iov_len -= left;
+            }
+        }
+    }
+
+    // Closes the file and renames it over the target.
+    void Commit(const QByteArray& target, const QString& fullPath)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            RaiseWriteError();  // delayed write failures (quota, network file systems) show here
+        if (::rename(m_path.constData(), target.constData()) != 0)
+            RaiseCannotCreate(fullPath, errno);
+        m_committed = true;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+}  // namespace
+
+std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image)
+{
+    const uint32_t rows = image.height < 0 ? 0u - static_cast<uint32_t>(image.height) : static_cast<uint32_t>(image.height);
+    const uint32_t imageSize = image.stride * rows;  // the image was made within kMaxImageBytes
+
+    std::array<uint8_t, kBmpHeadersSize> h{};
+    uint8_t* p = h.data();
+    // BITMAPFILEHEADER
+    p[0] = 'B';
+    p[1] = 'M';
+    Put32(p + 2, static_cast<uint32_t>(kBmpHeadersSize) + imageSize);
+    Put16(p + 6, 0);
+    Put16(p + 8, 0);
+    Put32(p + 10, kBmpHeadersSize);
+    // BITMAPINFOHEADER
+    Put32(p + 14, 40);
+    Put32(p + 18, static_cast<uint32_t>(image.width));
+    Put32(p + 22, static_cast<uint32_t>(image.height));
+    Put16(p + 26, 1);
+    Put16(p + 28, image.bitCount);
+    Put32(p + 30, image.compression);
+    Put32(p + 34, imageSize);
+    Put32(p + 38, static_cast<uint32_t>(image.xPelsPerMeter));
+    Put32(p + 42, static_cast<uint32_t>(image.yPelsPerMeter));
+    Put32(p + 46, 0);
+    Put32(p + 50, 0);
+    return h;
+}
+
+void WriteBmpFile(const QString& path, const FrameImage* image)
+{
+    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray target = QFile::encodeName(fullPath);
+    TempFile file(target, fullPath);
+
+    if (image && image->width != 0 && image->height != 0) {
+        std::array<uint8_t, kBmpHeadersSize> headers = BmpHeaders(*image);
+        const uint32_t rows =
+            image->height < 0 ? 0u - static_cast<uint32_t>(image->height) : static_cast<uint32_t>(image->height);
+        iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), size_t{image->stride} * rows}};
+        file.WriteAll(pieces, 2);
+    }
+    file.Commit(target, fullPath);
+}
+
+}  // namespace ui

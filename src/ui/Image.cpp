@@ -1,0 +1,124 @@
+#include "Image.h"
+
+#include "BmpWriter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+namespace ui {
+
+namespace {
+
+// A read-only QImage over the frame image's pixel memory, or a null image when its
+// pixel format has no QImage counterpart.
+QImage ViewOf(const FrameImage& image)
+{
+    QImage::Format format = QImage::Format_Invalid;
+    switch (image.bitCount) {
+    case 32:
+        format = QImage::Format_RGB32;  // bytes B, G, R, unused
+        break;
+    case 24:
+        format = QImage::Format_BGR888;
+        break;
+    case 16:
+        format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
+        break;
+    case 8:
+        format = QImage::Format_Grayscale8;  // no colour table is kept
+        break;
+    default:
+        return {};
+    }
+    const int rows = image.height < 0 ? -image.height : image.height;
+    return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
+}
+
+}  // namespace
+
+int DisplayBitsPerPixel(int depth)
+{
+    if (depth <= 0 || depth > 32)
+        return 32;
+    for (int bits : {1, 4, 8, 16})
+        if (depth <= bits)
+            return bits;
+    return 32;
+}
+
+Image::Image(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image"));
+    m_bitmap.SetOnChange([this] { RequestRepaint(); });
+}
+
+Image::~Image()
+{
+    CanvasLock lock(m_bitmap.canvas());
+    m_bitmap.SetOnChange({});
+}
+
+void Image::CreateStartPicture(int width, int height)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const DibHeader header{width, height, static_cast<uint16_t>(DisplayBitsPerPixel(screen ? screen->depth() : 0))};
+    const std::optional<DibLayout> layout = LayoutFor(header);
+    std::shared_ptr<const FrameImage> picture = layout ? NewFrameImage(header, *layout, nullptr, 0) : nullptr;
+
+    CanvasLock lock(m_bitmap.canvas());
+    m_bitmap.Install(std::move(picture));
+}
+
+void Image::SaveToFile(const QString& path)
+{
+    std::shared_ptr<const FrameImage> picture;
+    {
+        CanvasLock lock(m_bitmap.canvas());  // re-entrant: the saver already holds it
+        picture = m_bitmap.image();
+    }
+    WriteBmpFile(path, picture.get());
+}
+
+void Image::RequestRepaint()
+{
+    if (m_repaintPending.exchange(true, std::memory_order_acq_rel))
+        return;  // one request is already queued; it will show the latest image
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_repaintPending.store(false, std::memory_order_release);
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
+void Image::paintEvent(QPaintEvent*)
+{
+    std::shared_ptr<const FrameImage> picture;
+    {
+        // Only the reference is taken under the lock; the drawing is done outside it,
+        // from an image that stays unchanged while we hold it.
+        CanvasLock lock(m_bitmap.canvas());
+        picture = m_bitmap.image();
+    }
+    if (!picture || picture->width == 0 || picture->height == 0)
+        return;
+
+    QPainter painter(this);
+    const QImage view = ViewOf(*picture);
+    if (view.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (picture->height > 0) {
+        // Bottom-up rows: the first stored row is the bottom of the picture.
+        painter.translate(0, height());
+        painter.scale(1, -1);
+    }
+    painter.drawImage(QRect(0, 0, width(), height()), view);
+}
+
+}  // namespace ui
