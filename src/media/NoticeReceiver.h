@@ -9,7 +9,12 @@ namespace media {
 enum class ControlNotice { Play, Pause, Stop, FileRendering, FileRendered, Active };
 
 // Graph events handed to receivers on the UI thread.
-enum class GraphEventCode { ClockChanged, Other };
+//   ClockChanged: the pipeline changed or lost its reference clock (a new clock after
+//                 the first one a pipeline selects, or the clock lost);
+//   Complete:     the media played to its end;
+//   ErrorAbort:   the media framework reported an error (never shown to the user);
+//   Other:        reserved for events without a code of their own.
+enum class GraphEventCode { ClockChanged, Complete, ErrorAbort, Other };
 
 struct GraphEvent {
     GraphEventCode code = GraphEventCode::Other;

@@ -59,9 +59,12 @@ bool TSampleGrabber::CopyFrameToBitmap(ui::Bitmap* bitmap, const void* buffer, i
     const std::optional<ui::DibLayout> layout = ui::LayoutFor(header);
     if (!layout)
         return false;
-    std::shared_ptr<const ui::FrameImage> image =
-        ui::NewFrameImage(header, *layout, buffer, std::min<size_t>(static_cast<size_t>(length), layout->imageSize));
+    std::shared_ptr<ui::FrameImage> image = ui::NewImageShell(header, *layout);
     if (!image)
+        return false;
+    // Memory no one but the bitmap still reads is reused as it is; otherwise a pooled or new block.
+    const size_t copy = std::min<size_t>(static_cast<size_t>(length), layout->imageSize);
+    if (!ui::FillPixels(*image, bitmap->TakeSoleMemory(layout->fullSize), buffer, copy))
         return false;
 
     // The bitmap takes the image; its previous one is released and the change reported.

@@ -149,7 +149,9 @@ IniDocument::Edit IniDocument::planWrite(const QString& section, const QString& 
     const auto range = findSection(section);
     if (!range) {
         const qsizetype end = m_bytes.size();
-        return Edit{end, end, end > 0 && !m_bytes.endsWith('\n'),
+        return Edit{end,
+                    end,
+                    end > 0 && !m_bytes.endsWith('\n'),
                     {u'[' + TrimProfileBlanks(section) + u']', keyName + u'=' + value}};
     }
     if (const auto index = findKey(*range, keyName)) {

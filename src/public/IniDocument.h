@@ -48,8 +48,8 @@ private:
         qsizetype next = 0;      // first byte of the next line
         QString text;            // the decoded text
         LineKind kind = LineKind::Other;
-        QString name;            // section lines: the name in brackets; key lines: the key
-        QString value;           // key lines: the text after the first "="
+        QString name;  // section lines: the name in brackets; key lines: the key
+        QString value; // key lines: the text after the first "="
     };
     struct LineRange {
         qsizetype first = 0; // index of the section's header line

@@ -32,6 +32,11 @@ void InitSettingsFileName()
     g_settingsFileName = ChooseSettingsFileName(QCoreApplication::applicationDirPath(), UserConfigHome());
 }
 
+void InitSettingsFileNameIn(const QString& exeDir)
+{
+    g_settingsFileName = ChooseSettingsFileName(exeDir, UserConfigHome());
+}
+
 void FinalizeSettingsFileName() { g_settingsFileName.clear(); }
 
 QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)

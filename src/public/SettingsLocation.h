@@ -12,6 +12,10 @@ const QString& SettingsFileName();
 // no part.
 void InitSettingsFileName();
 
+// As InitSettingsFileName, for a program whose executable's folder is exeDir
+// (tests and benchmarks run against a folder of their own).
+void InitSettingsFileNameIn(const QString& exeDir);
+
 // Empties SettingsFileName at exit.
 void FinalizeSettingsFileName();
 

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 // Qt reaches GBK through ICU. Every call makes its own stateless converter, so a
 // byte sequence cut short at the end of a piece never leaks into the next one.
 namespace {
@@ -30,6 +32,9 @@ std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
+    // ASCII is the same in GBK: numbers and plain paths need no converter.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     QStringEncoder gbk(kGbkName, QStringEncoder::Flag::Stateless);
     QByteArray bytes = gbk.encode(text);
     if (!gbk.isValid() || gbk.hasError())

@@ -21,7 +21,8 @@ QMenu* BuildFolderMenu(const QString& path, const QString& localPath, QWidget* p
     if (!localPath.isEmpty()) {
         const QUrl url = QUrl::fromLocalFile(localPath);
         open->setData(url);
-        QObject::connect(open, &QAction::triggered, menu, [url] { ui::Guarded([&] { QDesktopServices::openUrl(url); }); });
+        QObject::connect(open, &QAction::triggered, menu,
+                         [url] { ui::Guarded([&] { QDesktopServices::openUrl(url); }); });
     }
 
     QAction* copy = menu->addAction(QStringLiteral("复制路径"));

@@ -11,8 +11,8 @@ FolderTreeModel::FolderTreeModel(QObject* parent) : QStandardItemModel(parent)
 {
     m_icons.setOptions(QFileIconProvider::DontUseCustomDirectoryIcons);
 
-    QStandardItem* computer = NewItem(QStringLiteral("计算机"), ComputerParsingName(),
-                                      m_icons.icon(QFileIconProvider::Computer), true);
+    QStandardItem* computer =
+        NewItem(QStringLiteral("计算机"), ComputerParsingName(), m_icons.icon(QFileIconProvider::Computer), true);
     computer->appendRow(FolderItem(QFileInfo(QDir::rootPath()), QDir::rootPath()));
     const QString home = QDir::homePath();
     if (home != QDir::rootPath())

@@ -82,7 +82,8 @@ void TFrmSelDir::BuildLayout()
 
 void TFrmSelDir::BindEvents()
 {
-    connect(ShellTreeView1, &seldir::ShellTreeView::Change, this, [this] { ui::Guarded([this] { ShellTreeView1Change(); }); });
+    connect(ShellTreeView1, &seldir::ShellTreeView::Change, this,
+            [this] { ui::Guarded([this] { ShellTreeView1Change(); }); });
     connect(btnSure, &QToolButton::clicked, this, [this] { ui::Guarded([this] { btnSureClick(); }); });
     connect(btnUnLoadReady, &QToolButton::clicked, this, [this] { ui::Guarded([this] { btnUnLoadReadyClick(); }); });
 }

@@ -80,8 +80,7 @@ QMenu* ShellTreeView::ContextMenuFor(const QModelIndex& index, QWidget* parent) 
     return BuildFolderMenu(m_folders->Path(index), m_folders->LocalPath(index), parent);
 }
 
-QItemSelectionModel::SelectionFlags ShellTreeView::selectionCommand(const QModelIndex& index,
-                                                                    const QEvent* event) const
+QItemSelectionModel::SelectionFlags ShellTreeView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     if (!index.isValid() || IsRightButtonEvent(event))
         return QItemSelectionModel::NoUpdate;

@@ -42,10 +42,18 @@ public:
 
     // True when it holds no image (no image, or width or height 0). Call under the lock.
     bool Empty() const;
-    // The current image; call under the lock, use the reference outside it.
+    // The current image. Take the reference under the lock, use it outside, and drop
+    // it under the lock again: the frame copy relies on seeing, under the lock, whether
+    // anyone besides the bitmap still holds the image.
     std::shared_ptr<const FrameImage> image() const { return m_image; }
     // Replaces the image (the previous one is released) and reports a change. Under the lock.
     void Install(std::shared_ptr<const FrameImage> image);
+    // The current image's pixel memory, for a new image of `bytes` bytes: given up when
+    // the bitmap holds the only reference to the image and its memory has that size,
+    // so the next frame is copied into memory that is already mapped and cached. Empty
+    // otherwise. Under the lock, and followed by an Install before the lock is released
+    // (until then the bitmap's image has no pixel memory).
+    PixelMemory TakeSoleMemory(size_t bytes);
     // Called after each Install, on the installing thread; must not block.
     // Set on the UI thread before any frame can arrive.
     void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }

@@ -42,32 +42,45 @@ std::optional<DibLayout> LayoutFor(const DibHeader& header)
     return DibLayout{static_cast<uint32_t>(stride), static_cast<uint32_t>(fullSize), static_cast<uint32_t>(imageSize)};
 }
 
-std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout, const void* prefix,
-                                                size_t length)
+std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayout& layout)
 {
-    const std::shared_ptr<FrameImagePool> pool = FrameImagePool::Shared();
-    FrameImagePool::Block block = pool->Acquire(layout.fullSize);
-    if (!block.memory)
-        return nullptr;
-    length = std::min<size_t>(length, layout.imageSize);
-    if (length > 0)
-        std::memcpy(block.memory.get(), prefix, length);
-    if (!block.zeroed)
-        std::memset(block.memory.get() + length, 0, layout.fullSize - length);
-
     try {
         auto* image = new FrameImage{header.width,        header.height,          header.bitCount,
                                      header.compression,  layout.stride,          layout.fullSize,
-                                     header.xPelsPerMeter, header.yPelsPerMeter, std::move(block.memory)};
+                                     header.xPelsPerMeter, header.yPelsPerMeter, PixelMemory()};
         // The last reference gives the pixel memory back to the pool.
-        return std::shared_ptr<const FrameImage>(image, [pool](const FrameImage* done) {
-            auto* owned = const_cast<FrameImage*>(done);
-            pool->Release(std::move(owned->bits), owned->sizeImage);
-            delete owned;
+        return std::shared_ptr<FrameImage>(image, [pool = FrameImagePool::Shared()](FrameImage* done) {
+            pool->Release(std::move(done->bits), done->sizeImage);
+            delete done;
         });
     } catch (const std::bad_alloc&) {
-        return nullptr;  // the shared_ptr constructor has already run the deleter
+        return nullptr;  // a shared_ptr constructor that throws has already run the deleter
     }
+}
+
+bool FillPixels(FrameImage& image, PixelMemory recycled, const void* prefix, size_t length)
+{
+    FrameImagePool::Block block{std::move(recycled), false};
+    if (!block.memory)
+        block = FrameImagePool::Shared()->Acquire(image.sizeImage);
+    if (!block.memory)
+        return false;
+    length = std::min<size_t>(length, image.sizeImage);
+    if (length > 0)
+        std::memcpy(block.memory.get(), prefix, length);
+    if (!block.zeroed)
+        std::memset(block.memory.get() + length, 0, image.sizeImage - length);
+    image.bits = std::move(block.memory);
+    return true;
+}
+
+std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout, const void* prefix,
+                                                size_t length)
+{
+    std::shared_ptr<FrameImage> image = NewImageShell(header, layout);
+    if (!image || !FillPixels(*image, PixelMemory(), prefix, length))
+        return nullptr;
+    return image;
 }
 
 }  // namespace ui

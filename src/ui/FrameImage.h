@@ -62,10 +62,18 @@ constexpr uint64_t DibStride(int64_t width, uint16_t bitCount)
 // or more than kMaxImageBytes of pixel memory.
 std::optional<DibLayout> LayoutFor(const DibHeader& header);
 
-// A new image with this header and layout, its pixel memory black (all 0) except
-// the first `length` bytes, which are copied from `prefix` (length <= imageSize).
-// nullptr when the memory cannot be had. Thread-safe; released images return
-// their memory to a small pool of same-sized blocks.
+// A new image with this header and layout and, as yet, no pixel memory; its last
+// reference gives the memory back to a small pool of same-sized blocks. nullptr when
+// the object cannot be had. Thread-safe.
+std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayout& layout);
+
+// Gives the image its pixel memory: `recycled` when given (exactly sizeImage bytes),
+// else a block from the pool or fresh. The memory is black (all 0) except the first
+// `length` bytes, copied from `prefix` (length <= sizeImage). False, and the image
+// left without memory, only when no memory can be had; never fails with `recycled`.
+bool FillPixels(FrameImage& image, PixelMemory recycled, const void* prefix, size_t length);
+
+// Both steps: a new image, black except a copied prefix; nullptr when it cannot be made.
 std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout,
                                                 const void* prefix, size_t length);
 

@@ -79,6 +79,8 @@ void Image::SaveToFile(const QString& path)
         picture = m_bitmap.image();
     }
     WriteBmpFile(path, picture.get());
+    CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
+    picture.reset();
 }
 
 void Image::RequestRepaint()
@@ -103,17 +105,22 @@ void Image::paintEvent(QPaintEvent*)
         CanvasLock lock(m_bitmap.canvas());
         picture = m_bitmap.image();
     }
-    if (!picture || picture->width == 0 || picture->height == 0)
-        return;
+    if (picture && picture->width != 0 && picture->height != 0)
+        Draw(*picture);
+    CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
+    picture.reset();
+}
 
+void Image::Draw(const FrameImage& picture)
+{
     QPainter painter(this);
-    const QImage view = ViewOf(*picture);
+    const QImage view = ViewOf(picture);
     if (view.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (picture->height > 0) {
+    if (picture.height > 0) {
         // Bottom-up rows: the first stored row is the bottom of the picture.
         painter.translate(0, height());
         painter.scale(1, -1);

@@ -32,6 +32,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Paints the picture stretched over the whole widget. UI thread, no lock held.
+    void Draw(const FrameImage& picture);
     // Asks the UI thread for a repaint without waiting; requests merge. Any thread.
     void RequestRepaint();
 

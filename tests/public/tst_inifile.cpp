@@ -11,10 +11,92 @@
 
 namespace {
 
-const QString kDef = QStringLiteral("<default>");
+// The file's bytes (nullptr: no file), the key read in section START, the
+// result (kDef: the default came back).
+struct ReadCase {
+    const char* name;
+    const char* file;
+    const char* key;
+    const char* expected;
+};
+
+const char* const kDefText = "<default>";
+const QString kDef = QString::fromUtf8(kDefText);
+
+const ReadCase kReadCases[] = {
+    {"missing file", nullptr, "a", kDefText},
+    {"empty file", "", "a", kDefText},
+    {"plain", "[START]\r\na=1\r\n", "a", "1"},
+    {"key in other case", "[START]\r\nSPPICNUM=9\r\n", "spPicNum", "9"},
+    {"section in other case", "[start]\r\na=1\r\n", "a", "1"},
+    {"only in other section", "[OTHER]\r\na=1\r\n[START]\r\nb=2\r\n", "a", kDefText},
+    {"before any section", "a=1\r\n[START]\r\n", "a", kDefText},
+    {"first of two keys", "[START]\r\na=1\r\nA=2\r\n", "a", "1"},
+    {"first of two sections", "[START]\r\nb=1\r\n[START]\r\na=2\r\n", "a", kDefText},
+    {"blanks around", "[START]\r\n  a \t=   x y \t\r\n", "a", "x y"},
+    {"first equals sign", "[START]\r\na=b=c\r\n", "a", "b=c"},
+    {"double quotes", "[START]\r\na= \"  x \" \r\n", "a", "  x "},
+    {"single quotes", "[START]\r\na='x'\r\n", "a", "x"},
+    {"one pair only", "[START]\r\na=\"\"x\"\"\r\n", "a", "\"x\""},
+    {"quotes not matching", "[START]\r\na=\"x'\r\n", "a", "\"x'"},
+    {"lone quote", "[START]\r\na=\"\r\n", "a", "\""},
+    {"quote at one end", "[START]\r\na=\"x\r\n", "a", "\"x"},
+    {"empty quotes", "[START]\r\na=\"\"\r\n", "a", ""},
+    {"empty value", "[START]\r\na=\r\n", "a", ""},
+    {"LF line ends", "[START]\na=1\nb=2\n", "b", "2"},
+    {"no final line end", "[START]\r\na=1", "a", "1"},
+    {"header with blanks and tail", "  [ START ] tail\r\na=1\r\n", "a", "1"},
+    {"broken header does not end the section", "[START]\r\n[broken\r\na=1\r\n", "a", "1"},
+    {"comment is no key", "[START]\r\n;a=1\r\n", ";a", kDefText},
+    {"ideographic space kept", "[START]\r\na=\u3000x\u3000\r\n", "a", "\u3000x\u3000"},
+    {"UTF-8 byte order mark", "\xEF\xBB\xBF[START]\r\na=1\r\n", "a", "1"},
+    {"UTF-8 text", "[START]\r\nedPreText=星际II-\r\n", "edPreText", "星际II-"},
+    {"Chinese key name", "[START]\r\n前缀=x\r\n", "前缀", "x"},
+    {"undecodable bytes on another line", "[START]\r\nedPreText=\x81\x20\xff\r\nspPicNum=3\r\n", "spPicNum", "3"},
+};
+
+// The file's bytes before (nullptr: no file), the key and value written into
+// section START, the file's bytes after.
+struct WriteCase {
+    const char* name;
+    const char* before;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"missing file", nullptr, "spStartNum", "0", "[START]\r\nspStartNum=0\r\n"},
+    {"empty file", "", "spStartNum", "0", "[START]\r\nspStartNum=0\r\n"},
+    {"replace in place, neighbours kept", "; top\r\n[START]\r\na=1\r\nb=2\r\n\r\n[X]\r\nb=9\r\n", "b", "7",
+     "; top\r\n[START]\r\na=1\r\nb=7\r\n\r\n[X]\r\nb=9\r\n"},
+    {"replace keeps the key's spelling, drops blanks", "[START]\r\n  SPPICNUM = 9 \r\n", "spPicNum", "5",
+     "[START]\r\nSPPICNUM=5\r\n"},
+    {"replace in a LF file", "[START]\nx=1\na=1\nb=2\n", "a", "3", "[START]\nx=1\na=3\r\nb=2\n"},
+    {"replace last line without line end", "[START]\r\na=1", "a", "2", "[START]\r\na=2\r\n"},
+    {"replace the first of two", "[START]\r\na=1\r\na=2\r\n", "A", "3", "[START]\r\na=3\r\na=2\r\n"},
+    {"replace with empty", "[START]\r\na=1\r\n", "a", "", "[START]\r\na=\r\n"},
+    {"new key after the last key line", "[START]\r\na=1\r\n\r\n; about X\r\n[X]\r\nb=2\r\n", "c", "3",
+     "[START]\r\na=1\r\nc=3\r\n\r\n; about X\r\n[X]\r\nb=2\r\n"},
+    {"new key in a section without keys", "[START]\r\n\r\n[X]\r\n", "c", "3", "[START]\r\nc=3\r\n\r\n[X]\r\n"},
+    {"new key after a last line without line end", "[START]\r\na=1", "c", "3", "[START]\r\na=1\r\nc=3\r\n"},
+    {"new key after a header without line end", "[START]", "c", "3", "[START]\r\nc=3\r\n"},
+    {"new key, broken header stays", "[START]\r\na=1\r\n[broken\r\n", "c", "3", "[START]\r\na=1\r\nc=3\r\n[broken\r\n"},
+    {"section in other case keeps its spelling", "[start]\r\n", "c", "3", "[start]\r\nc=3\r\n"},
+    {"missing section appended", "[X]\r\nc=1\r\n", "c", "3", "[X]\r\nc=1\r\n[START]\r\nc=3\r\n"},
+    {"missing section after a last line without line end", "[X]\r\nc=1", "c", "3", "[X]\r\nc=1\r\n[START]\r\nc=3\r\n"},
+    {"key before any section is not the section's", "c=1\r\n[START]\r\n", "c", "3", "c=1\r\n[START]\r\nc=3\r\n"},
+    {"value as given", "[START]\r\n", "c", " \"q\" ", "[START]\r\nc= \"q\" \r\n"},
+    {"UTF-8 value", "[START]\r\n", "edPreText", "星际II-", "[START]\r\nedPreText=星际II-\r\n"},
+    {"byte order mark kept", "\xEF\xBB\xBF[START]\r\na=1\r\n", "a", "2", "\xEF\xBB\xBF[START]\r\na=2\r\n"},
+    {"undecodable line kept byte for byte", "[START]\r\n\xff\xfe\x81 junk\r\na=1\r\n", "a", "2",
+     "[START]\r\n\xff\xfe\x81 junk\r\na=2\r\n"},
+};
 
 // A null QByteArray stands for "no file".
 QByteArray NoFile() { return QByteArray(); }
+
+QByteArray Bytes(const char* text) { return text ? QByteArray(text) : NoFile(); }
 
 QByteArray Gbk(const QString& text)
 {
@@ -67,40 +149,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-
-        QTest::newRow("missing file") << NoFile() << "a" << kDef;
-        QTest::newRow("empty file") << QByteArray("") << "a" << kDef;
-        QTest::newRow("plain") << QByteArray("[START]\r\na=1\r\n") << "a" << "1";
-        QTest::newRow("key in other case") << QByteArray("[START]\r\nSPPICNUM=9\r\n") << "spPicNum" << "9";
-        QTest::newRow("section in other case") << QByteArray("[start]\r\na=1\r\n") << "a" << "1";
-        QTest::newRow("only in other section") << QByteArray("[OTHER]\r\na=1\r\n[START]\r\nb=2\r\n") << "a" << kDef;
-        QTest::newRow("before any section") << QByteArray("a=1\r\n[START]\r\n") << "a" << kDef;
-        QTest::newRow("first of two keys") << QByteArray("[START]\r\na=1\r\nA=2\r\n") << "a" << "1";
-        QTest::newRow("first of two sections") << QByteArray("[START]\r\nb=1\r\n[START]\r\na=2\r\n") << "a" << kDef;
-        QTest::newRow("blanks around") << QByteArray("[START]\r\n  a \t=   x y \t\r\n") << "a" << "x y";
-        QTest::newRow("first equals sign") << QByteArray("[START]\r\na=b=c\r\n") << "a" << "b=c";
-        QTest::newRow("double quotes") << QByteArray("[START]\r\na= \"  x \" \r\n") << "a" << "  x ";
-        QTest::newRow("single quotes") << QByteArray("[START]\r\na='x'\r\n") << "a" << "x";
-        QTest::newRow("one pair only") << QByteArray("[START]\r\na=\"\"x\"\"\r\n") << "a" << "\"x\"";
-        QTest::newRow("quotes not matching") << QByteArray("[START]\r\na=\"x'\r\n") << "a" << "\"x'";
-        QTest::newRow("lone quote") << QByteArray("[START]\r\na=\"\r\n") << "a" << "\"";
-        QTest::newRow("quote at one end") << QByteArray("[START]\r\na=\"x\r\n") << "a" << "\"x";
-        QTest::newRow("empty quotes") << QByteArray("[START]\r\na=\"\"\r\n") << "a" << "";
-        QTest::newRow("empty value") << QByteArray("[START]\r\na=\r\n") << "a" << "";
-        QTest::newRow("LF line ends") << QByteArray("[START]\na=1\nb=2\n") << "b" << "2";
-        QTest::newRow("no final line end") << QByteArray("[START]\r\na=1") << "a" << "1";
-        QTest::newRow("header with blanks and tail")
-            << QByteArray("  [ START ] tail\r\na=1\r\n") << "a" << "1";
-        QTest::newRow("broken header does not end the section")
-            << QByteArray("[START]\r\n[broken\r\na=1\r\n") << "a" << "1";
-        QTest::newRow("comment is no key") << QByteArray("[START]\r\n;a=1\r\n") << ";a" << kDef;
-        QTest::newRow("ideographic space kept")
-            << QString::fromUtf8("[START]\r\na=\u3000x\u3000\r\n").toUtf8() << "a" << QString::fromUtf8("\u3000x\u3000");
-        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[START]\r\na=1\r\n") << "a" << "1";
-        QTest::newRow("UTF-8 text") << QByteArray("[START]\r\nedPreText=星际II-\r\n") << "edPreText" << "星际II-";
-        QTest::newRow("Chinese key name") << QByteArray("[START]\r\n前缀=x\r\n") << "前缀" << "x";
-        QTest::newRow("undecodable bytes on another line")
-            << QByteArray("[START]\r\nedPreText=\x81\x20\xff\r\nspPicNum=3\r\n") << "spPicNum" << "3";
+        for (const ReadCase& c : kReadCases)
+            QTest::newRow(c.name) << Bytes(c.file) << QString::fromUtf8(c.key) << QString::fromUtf8(c.expected);
     }
 
     void read()
@@ -162,51 +212,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
-
-        QTest::newRow("missing file") << NoFile() << "spStartNum" << "0" << QByteArray("[START]\r\nspStartNum=0\r\n");
-        QTest::newRow("empty file") << QByteArray("") << "spStartNum" << "0" << QByteArray("[START]\r\nspStartNum=0\r\n");
-        QTest::newRow("replace in place, neighbours kept")
-            << QByteArray("; top\r\n[START]\r\na=1\r\nb=2\r\n\r\n[X]\r\nb=9\r\n") << "b" << "7"
-            << QByteArray("; top\r\n[START]\r\na=1\r\nb=7\r\n\r\n[X]\r\nb=9\r\n");
-        QTest::newRow("replace keeps the key's spelling, drops blanks")
-            << QByteArray("[START]\r\n  SPPICNUM = 9 \r\n") << "spPicNum" << "5" << QByteArray("[START]\r\nSPPICNUM=5\r\n");
-        QTest::newRow("replace in a LF file") << QByteArray("[START]\nx=1\na=1\nb=2\n") << "a" << "3"
-                                              << QByteArray("[START]\nx=1\na=3\r\nb=2\n");
-        QTest::newRow("replace last line without line end")
-            << QByteArray("[START]\r\na=1") << "a" << "2" << QByteArray("[START]\r\na=2\r\n");
-        QTest::newRow("replace the first of two")
-            << QByteArray("[START]\r\na=1\r\na=2\r\n") << "A" << "3" << QByteArray("[START]\r\na=3\r\na=2\r\n");
-        QTest::newRow("replace with empty") << QByteArray("[START]\r\na=1\r\n") << "a" << ""
-                                            << QByteArray("[START]\r\na=\r\n");
-        QTest::newRow("new key after the last key line")
-            << QByteArray("[START]\r\na=1\r\n\r\n; about X\r\n[X]\r\nb=2\r\n") << "c" << "3"
-            << QByteArray("[START]\r\na=1\r\nc=3\r\n\r\n; about X\r\n[X]\r\nb=2\r\n");
-        QTest::newRow("new key in a section without keys")
-            << QByteArray("[START]\r\n\r\n[X]\r\n") << "c" << "3" << QByteArray("[START]\r\nc=3\r\n\r\n[X]\r\n");
-        QTest::newRow("new key after a last line without line end")
-            << QByteArray("[START]\r\na=1") << "c" << "3" << QByteArray("[START]\r\na=1\r\nc=3\r\n");
-        QTest::newRow("new key after a header without line end")
-            << QByteArray("[START]") << "c" << "3" << QByteArray("[START]\r\nc=3\r\n");
-        QTest::newRow("new key, broken header stays")
-            << QByteArray("[START]\r\na=1\r\n[broken\r\n") << "c" << "3"
-            << QByteArray("[START]\r\na=1\r\nc=3\r\n[broken\r\n");
-        QTest::newRow("section in other case keeps its spelling")
-            << QByteArray("[start]\r\n") << "c" << "3" << QByteArray("[start]\r\nc=3\r\n");
-        QTest::newRow("missing section appended")
-            << QByteArray("[X]\r\nc=1\r\n") << "c" << "3" << QByteArray("[X]\r\nc=1\r\n[START]\r\nc=3\r\n");
-        QTest::newRow("missing section after a last line without line end")
-            << QByteArray("[X]\r\nc=1") << "c" << "3" << QByteArray("[X]\r\nc=1\r\n[START]\r\nc=3\r\n");
-        QTest::newRow("key before any section is not the section's")
-            << QByteArray("c=1\r\n[START]\r\n") << "c" << "3" << QByteArray("c=1\r\n[START]\r\nc=3\r\n");
-        QTest::newRow("value as given") << QByteArray("[START]\r\n") << "c" << " \"q\" "
-                                        << QByteArray("[START]\r\nc= \"q\" \r\n");
-        QTest::newRow("UTF-8 value") << QByteArray("[START]\r\n") << "edPreText" << "星际II-"
-                                     << QByteArray("[START]\r\nedPreText=星际II-\r\n");
-        QTest::newRow("byte order mark kept")
-            << QByteArray("\xEF\xBB\xBF[START]\r\na=1\r\n") << "a" << "2" << QByteArray("\xEF\xBB\xBF[START]\r\na=2\r\n");
-        QTest::newRow("undecodable line kept byte for byte")
-            << QByteArray("[START]\r\n\xff\xfe\x81 junk\r\na=1\r\n") << "a" << "2"
-            << QByteArray("[START]\r\n\xff\xfe\x81 junk\r\na=2\r\n");
+        for (const WriteCase& c : kWriteCases)
+            QTest::newRow(c.name) << Bytes(c.before) << QString::fromUtf8(c.key) << QString::fromUtf8(c.value)
+                                  << Bytes(c.after);
     }
 
     void write()
@@ -225,6 +233,7 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
+        // clang-format off
         QTest::newRow("LF in value") << "START" << "a" << "x\ny";
         QTest::newRow("CR in value") << "START" << "a" << "x\ry";
         QTest::newRow("NUL in value") << "START" << "a" << QString(QChar(u'\0'));
@@ -233,6 +242,7 @@ private slots:
         QTest::newRow("key like a header") << "START" << "[a" << "x";
         QTest::newRow("key like a comment") << "START" << ";a" << "x";
         QTest::newRow("bracket in section") << "ST]ART" << "a" << "x";
+        // clang-format on
     }
 
     void writeRefused()
@@ -257,7 +267,8 @@ private slots:
         QVERIFY(!ValidUtf8(gbk));
         putFile(gbk);
         const IniFile ini(m_path);
-        QCOMPARE(ini.ReadString(QStringLiteral("START"), QStringLiteral("edFileDir"), kDef), QStringLiteral("D:\\图片\\"));
+        QCOMPARE(ini.ReadString(QStringLiteral("START"), QStringLiteral("edFileDir"), kDef),
+                 QStringLiteral("D:\\图片\\"));
         QCOMPARE(ini.ReadString(QStringLiteral("START"), QStringLiteral("edPreText"), kDef), QStringLiteral("星际II-"));
     }
 
@@ -280,7 +291,8 @@ private slots:
         const QString head = QStringLiteral("; 注释\r\n[START]\r\nedFileDir=D:\\图片\\\r\n");
         const QString tail = QStringLiteral("\r\n[其他]\r\nedPreText=旧\r\n");
         putFile(Gbk(head + QStringLiteral("edPreText=星际II-") + tail));
-        QVERIFY(IniFile(m_path).WriteString(QStringLiteral("START"), QStringLiteral("edPreText"), QStringLiteral("新前缀")));
+        QVERIFY(IniFile(m_path).WriteString(QStringLiteral("START"), QStringLiteral("edPreText"),
+                                            QStringLiteral("新前缀")));
         QCOMPARE(fileBytes(), Gbk(head + QStringLiteral("edPreText=新前缀") + tail));
         QVERIFY(IniFile(m_path).WriteString(QStringLiteral("START"), QStringLiteral("spPicNum"), QStringLiteral("3")));
         QCOMPARE(fileBytes(), Gbk(head + QStringLiteral("edPreText=新前缀\r\nspPicNum=3") + tail));
@@ -293,7 +305,8 @@ private slots:
         putFile(Gbk(text));
         const QString smile = QString::fromUtf8("😀");
         QVERIFY(IniFile(m_path).WriteString(QStringLiteral("START"), QStringLiteral("edPreText"), smile));
-        QCOMPARE(fileBytes(), QStringLiteral("[START]\r\nedFileDir=D:\\图片\\\r\nedPreText=%1\r\n").arg(smile).toUtf8());
+        QCOMPARE(fileBytes(),
+                 QStringLiteral("[START]\r\nedFileDir=D:\\图片\\\r\nedPreText=%1\r\n").arg(smile).toUtf8());
     }
 
     void nothingCached()

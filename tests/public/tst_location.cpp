@@ -18,8 +18,10 @@ const QString kName = QStringLiteral("参数设置.INI");
 
 class EnvironmentVariable {
 public:
-    explicit EnvironmentVariable(const char* name) : m_name(name), m_set(qEnvironmentVariableIsSet(name)),
-                                                     m_value(qgetenv(name)) {}
+    explicit EnvironmentVariable(const char* name)
+        : m_name(name), m_set(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name))
+    {
+    }
     ~EnvironmentVariable()
     {
         if (m_set)
@@ -77,7 +79,10 @@ private slots:
         QCOMPARE(QString::fromUtf8(result.out).trimmed(), expected);
     }
 
-    void trailingSlash() { QCOMPARE(ChooseSettingsFileName(QDir::tempPath() + u'/', "/c"), QDir::tempPath() + u'/' + kName); }
+    void trailingSlash()
+    {
+        QCOMPARE(ChooseSettingsFileName(QDir::tempPath() + u'/', "/c"), QDir::tempPath() + u'/' + kName);
+    }
 
     void configHome_data()
     {

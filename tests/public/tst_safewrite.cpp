@@ -128,8 +128,8 @@ private slots:
         const QByteArray before("[START]\r\na=1\r\n[X]\r\nb=2\r\n");
         putFile(before, 0644);
         const QString big(64 * 1024, u'v');
-        const helper::Result result =
-            helper::Run({QStringLiteral("--fsize"), QStringLiteral("4096"), QStringLiteral("write"), m_path, "START", "a", big});
+        const helper::Result result = helper::Run(
+            {QStringLiteral("--fsize"), QStringLiteral("4096"), QStringLiteral("write"), m_path, "START", "a", big});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(QString::fromUtf8(result.err).trimmed(), QStringLiteral("Unable to write to ") + m_path);
         QCOMPARE(fileBytes(), before);

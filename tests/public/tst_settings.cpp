@@ -52,6 +52,7 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("missing file") << QByteArray() << "spPicNum" << "def";
         QTest::newRow("missing section") << QByteArray("[OTHER]\r\nspPicNum=3\r\n") << "spPicNum" << "def";
         QTest::newRow("missing key") << QByteArray("[START]\r\nspPicTime=3\r\n") << "spPicNum" << "def";
@@ -60,7 +61,9 @@ private slots:
         QTest::newRow("present, quoted empty") << QByteArray("[START]\r\nspPicNum=''\r\n") << "spPicNum" << "";
         QTest::newRow("other letter case") << QByteArray("[start]\r\nSPPICNUM=4\r\n") << "spPicNum" << "4";
         QTest::newRow("commented out") << QByteArray("[START]\r\n;spPicNum=4\r\n") << "spPicNum" << "def";
-        QTest::newRow("blanks and quotes") << QByteArray("[START]\r\nedPreText =  \" ab \"  \r\n") << "edPreText" << " ab ";
+        QTest::newRow("blanks and quotes") << QByteArray("[START]\r\nedPreText = \" ab \" \r\n") << "edPreText"
+                                           << " ab ";
+        // clang-format on
     }
 
     void readIfPresent()

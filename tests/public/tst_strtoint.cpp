@@ -92,9 +92,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("abc") << "abc" << "'abc' is not a valid integer value";
         QTest::newRow("empty") << "" << "'' is not a valid integer value";
         QTest::newRow("percent sign") << "%1x" << "'%1x' is not a valid integer value";
+        // clang-format on
     }
 
     void errorText()

@@ -120,8 +120,9 @@ void TestFolderTree::computerHoldsRootAndHome()
     QCOMPARE(model->Path(computer), QStringLiteral("计算机"));
     QVERIFY(model->LocalPath(computer).isEmpty());
 
-    const QStringList expected = QDir::homePath() == QDir::rootPath() ? QStringList{QStringLiteral("/")}
-                                                                      : QStringList{QStringLiteral("/"), QDir::homePath()};
+    QStringList expected{QStringLiteral("/")};
+    if (QDir::homePath() != QDir::rootPath())
+        expected << QDir::homePath();
     QCOMPARE(ChildTexts(model, computer), expected);
     for (const QString& text : expected) {
         const QModelIndex place = ChildNamed(model, computer, text);
@@ -182,7 +183,10 @@ void TestFolderTree::unreadableFolderShowsNothing()
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     struct Restore {
         QString path;
-        ~Restore() { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+        ~Restore()
+        {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
     } restore{locked};
 
     ErrorRecorder errors;
@@ -293,12 +297,12 @@ void TestFolderTree::rightClickOpensMenuForFolderUnderPointer()
 
 void TestFolderTree::contextMenu_data()
 {
-    QTest::addColumn<QString>("folder");  // path under the computer; "" for the computer itself
+    QTest::addColumn<QString>("folder");  // "" for the computer; "<tmp>" stands for the temporary folder
     QTest::addColumn<QString>("copied");
     QTest::addColumn<bool>("opens");
     QTest::newRow("computer") << "" << "计算机" << false;
     QTest::newRow("file-system root") << "/" << "/" << true;
-    QTest::newRow("folder") << "b/inner" << "" << true;
+    QTest::newRow("folder") << "<tmp>/b/inner" << "<tmp>/b/inner" << true;
 }
 
 void TestFolderTree::contextMenu()
@@ -306,11 +310,10 @@ void TestFolderTree::contextMenu()
     QFETCH(QString, folder);
     QFETCH(QString, copied);
     QFETCH(bool, opens);
-    if (folder == QLatin1String("b/inner"))
-        copied = Dir(folder);
+    folder.replace(QStringLiteral("<tmp>"), m_tmp->path());
+    copied.replace(QStringLiteral("<tmp>"), m_tmp->path());
     const FolderTreeModel* model = m_tree->Folders();
-    const QModelIndex index = folder.isEmpty() ? model->Computer()
-                                               : ExpandTo(m_tree.get(), folder.startsWith('/') ? folder : Dir(folder));
+    const QModelIndex index = folder.isEmpty() ? model->Computer() : ExpandTo(m_tree.get(), folder);
     QVERIFY(index.isValid());
     QVERIFY(!m_tree->ContextMenuFor(QModelIndex(), m_tree.get()));
 

@@ -176,7 +176,10 @@ void TestFrmSelDir::centredOverMainWindow()
 {
     ShowAndActivate();
     const QPoint offset = m_dialog->frameGeometry().center() - m_main->frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+    // Where the window system reports no frame (offscreen, X without a window manager), Qt's centring
+    // allows for a guessed title bar and border of up to 10 x 40 pixels.
+    QVERIFY2(qAbs(offset.x()) <= 10 && qAbs(offset.y()) <= 40,
+             qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestFrmSelDir::firstOpeningShowsComputer()
@@ -188,6 +191,7 @@ void TestFrmSelDir::firstOpeningShowsComputer()
         QCOMPARE(m_tree->Selected(), computer);
         QVERIFY(m_tree->isExpanded(computer));
         QVERIFY(m_tree->visualRect(RootFolder()).isValid());
+        QTRY_COMPARE(QApplication::focusWidget(), m_dialog->edFileDir);  // the first control in the tab order
         checked = true;
         QTest::mouseClick(m_dialog->btnSure, Qt::LeftButton);
     }));

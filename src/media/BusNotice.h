@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace media {
+
+// What the pipeline's bus reported, in the terms the graph acts on. Made on the
+// posting thread (a streaming thread or the UI thread) and handed to the graph on
+// the UI thread, tagged with the generation of the pipeline that posted it.
+struct BusNotice {
+    enum class Kind {
+        NewClock,              // the pipeline selected a clock
+        ClockLost,             // the pipeline's clock went away
+        PipelineStateChanged,  // the pipeline itself (not a child) changed state
+        EndOfStream,
+        Error,
+    };
+    Kind kind = Kind::Error;
+    uint64_t generation = 0;
+};
+
+}  // namespace media
