@@ -1,0 +1,153 @@
+// The main window's life: construction, binding of events to handlers, creation and close.
+#include "FrmMain.h"
+
+#include "DSTrackBar.h"
+#include "ErrorHandler.h"
+#include "FilterGraph.h"
+#include "FrmSelDir.h"
+#include "Image.h"
+#include "SampleGrabber.h"
+#include "SpinEdit.h"
+#include "TrackBar.h"
+#include "VideoWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+TFrmMain::OpenDialogFn& OpenDialogSeam()
+{
+    static TFrmMain::OpenDialogFn fn;
+    return fn;
+}
+
+std::optional<QString> RunOpenDialog(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog matches the patterns without regard to letter case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter(TFrmMain::OpenDialogFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+// Binds a Qt signal to a handler that runs inside the error guard.
+template <typename Sender, typename Signal>
+void Bind(Sender* sender, Signal signal, TFrmMain* window, void (TFrmMain::*handler)())
+{
+    QObject::connect(sender, signal, window, [window, handler] { ui::Guarded([&] { (window->*handler)(); }); });
+}
+
+}  // namespace
+
+void TFrmMain::SetOpenDialog(OpenDialogFn fn) { OpenDialogSeam() = std::move(fn); }
+
+std::optional<QString> TFrmMain::AskForVideoFile()
+{
+    if (OpenDialogSeam())
+        return OpenDialogSeam()(this);
+    return RunOpenDialog(this);
+}
+
+const QString& TFrmMain::OpenDialogFilter()
+{
+    static const QString filter =
+        QStringLiteral("视频文件 (*.MPG *.DAT *.VOB *.WMV *.AVI *.RM *.RMVB *.MKV *.MOV *.FLV)");
+    return filter;
+}
+
+TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    BuildLayout();
+    SetTabOrder();
+    BindEvents();
+    ui::Guarded([this] { FormCreate(); });
+}
+
+TFrmMain::~TFrmMain()
+{
+    // A window destroyed without being closed still takes its graph down first.
+    if (!m_closed)
+        FormClose();
+}
+
+void TFrmMain::BindEvents()
+{
+    FilterGraph->BindVideoWindow(VideoWindow);
+    FilterGraph->BindSampleGrabber(SampleGrabber);
+    FilterGraph->AddNoticeReceiver(VideoWindow);
+    FilterGraph->AddNoticeReceiver(dstbPosition);
+    dstbPosition->SetFilterGraph(FilterGraph);
+
+    Bind(OpenPlay, &QPushButton::clicked, this, &TFrmMain::OpenPlayClick);
+    Bind(btnPause, &QPushButton::clicked, this, &TFrmMain::btnPauseClick);
+    Bind(btnGetPic, &QPushButton::clicked, this, &TFrmMain::btnGetPicClick);
+    Bind(btnGetMorePic, &QPushButton::clicked, this, &TFrmMain::btnGetMorePicClick);
+    Bind(btnAddDir, &QPushButton::clicked, this, &TFrmMain::btnAddDirClick);
+    Bind(tbVol, &ui::TrackBar::changed, this, &TFrmMain::tbVolChange);
+    Bind(edFileDir, &QLineEdit::textChanged, this, &TFrmMain::edFileDirChange);
+    Bind(edPreText, &QLineEdit::textChanged, this, &TFrmMain::edPreTextChange);
+    Bind(spPicNum, &ui::SpinEdit::changed, this, &TFrmMain::spPicNumChange);
+    Bind(spPicTime, &ui::SpinEdit::changed, this, &TFrmMain::spPicTimeChange);
+    Bind(spStartNum, &ui::SpinEdit::changed, this, &TFrmMain::spStartNumChange);
+    Bind(spNumLen, &ui::SpinEdit::changed, this, &TFrmMain::spNumLenChange);
+    Bind(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+
+    dstbPosition->SetOnTimer([this](uint32_t current, uint32_t stop) {
+        ui::Guarded([&] { dstbPositionTimer(current, stop); });
+    });
+
+    connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { m_callBackTicked.store(ticked); });
+    SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
+        SampleGrabberBuffer(sender, time, buffer, length);
+    });
+}
+
+void TFrmMain::FormCreate()
+{
+    Image->CreateStartPicture(Image->width(), Image->height());
+    // lstFn is emptied even when the restore stops at an error.
+    struct ClearList {
+        QListWidget* list;
+        ~ClearList() { list->clear(); }
+    } clearList{lstFn};
+    LoadSettings();
+}
+
+void TFrmMain::ShowCentred()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    lstFn->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event)
+{
+    ui::Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TFrmMain::FormClose()
+{
+    m_closed = true;
+    CallBack->setChecked(false);
+    m_callBackTicked.store(false);
+    FilterGraph->StopAndClearGraph();
+    FilterGraph->setActive(false);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace ui {
+class Image;
+class SpinEdit;
+class TrackBar;
+}  // namespace ui
+
+namespace media {
+class TDSTrackBar;
+class TFilterGraph;
+class TSampleGrabber;
+class TVideoWindow;
+}  // namespace media
+
+class TFrmSelDir;
+
+// The main window: every control the user operates, the preview, the picture
+// area and the media graph. Handlers are named after their control and event;
+// each runs inside ui::Guarded.
+class TFrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // The folder chooser, created once by the start sequence after this window.
+    void SetFolderChooser(TFrmSelDir* chooser) { FrmSelDir = chooser; }
+
+    // Seam for tests: what the open-file dialog answers (nullopt = cancelled).
+    using OpenDialogFn = std::function<std::optional<QString>(QWidget* parent)>;
+    static void SetOpenDialog(OpenDialogFn fn);
+    static const QString& OpenDialogFilter();
+
+    // Shows the window centred on the primary screen with the focus on lstFn.
+    void ShowCentred();
+
+    // Components, in their designer order.
+    media::TFilterGraph* FilterGraph = nullptr;
+    media::TSampleGrabber* SampleGrabber = nullptr;
+    QFrame* Panel1 = nullptr;
+    ui::Image* Image = nullptr;
+    QFrame* Panel2 = nullptr;
+    QCheckBox* CallBack = nullptr;
+    QPushButton* btnGetPic = nullptr;
+    QPushButton* OpenPlay = nullptr;
+    media::TDSTrackBar* dstbPosition = nullptr;
+    QPushButton* btnPause = nullptr;
+    QPushButton* btnReg = nullptr;
+    ui::TrackBar* tbVol = nullptr;
+    QPushButton* btnAddDir = nullptr;
+    QPushButton* btnGetMorePic = nullptr;
+    QLabel* Label1 = nullptr;
+    ui::SpinEdit* spPicTime = nullptr;
+    ui::SpinEdit* spPicNum = nullptr;
+    QLabel* Label2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* edPreText = nullptr;
+    QLabel* Label4 = nullptr;
+    ui::SpinEdit* spStartNum = nullptr;
+    QLineEdit* edFileDir = nullptr;
+    QListWidget* lstFn = nullptr;
+    QLabel* Label5 = nullptr;
+    ui::SpinEdit* spNumLen = nullptr;
+    QFrame* Panel4 = nullptr;
+    media::TVideoWindow* VideoWindow = nullptr;
+
+    // Burst counters.
+    int32_t BurstCount = 0;
+    int32_t BurstTotal = 0;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void OpenPlayClick();
+    void btnPauseClick();
+    void btnGetPicClick();
+    void btnGetMorePicClick();
+    void btnAddDirClick();
+    void tbVolChange();
+    void edFileDirChange();
+    void edPreTextChange();
+    void spPicNumChange();
+    void spPicTimeChange();
+    void spStartNumChange();
+    void spNumLenChange();
+    void dstbPositionTimer(uint32_t CurrentPos, uint32_t StopPos);
+    void SampleGrabberBuffer(media::TSampleGrabber* sender, double SampleTime, const void* pBuffer, int32_t BufferLen);
+    void Timer1Timer();
+
+    // Operations of the window.
+    void LoadSettings();
+    void SavePictureTo(const QString& path);
+    QString BuildPictureFileName(int32_t number) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BindEvents();
+    void SetTabOrder();
+    void StopBurst();
+    std::optional<QString> AskForVideoFile();
+    void WritePicture(const QString& path);
+
+    TFrmSelDir* FrmSelDir = nullptr;
+    // Mirror of CallBack's ticked state, read by the frame sink on the streaming
+    // thread without the canvas lock; written on the UI thread only.
+    std::atomic<bool> m_callBackTicked{true};
+    // A failing burst tick's error box is open: further ticks are held.
+    bool m_burstErrorOpen = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,152 @@
+// The frame sink, the single capture and the timed burst.
+#include "FrmMain.h"
+
+#include "AppError.h"
+#include "Bitmap.h"
+#include "ErrorHandler.h"
+#include "FilterGraph.h"
+#include "Focus.h"
+#include "Image.h"
+#include "PictureFileName.h"
+#include "SampleGrabber.h"
+#include "SpinEdit.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+using media::GraphState;
+
+namespace {
+
+const QString kBurstIdle = QStringLiteral("连续捕获多张图片");
+const QString kBurstRunning = QStringLiteral("停止连续捕获图片");
+
+bool PausedOrPlaying(const media::TFilterGraph* graph)
+{
+    const GraphState state = graph->GetGraphState();
+    return state == GraphState::Paused || state == GraphState::Playing;
+}
+
+// Holds the canvas lock for a scope; released on every way out.
+class CanvasLock {
+public:
+    explicit CanvasLock(ui::Canvas& canvas) : m_canvas(canvas) { m_canvas.Lock(); }
+    ~CanvasLock() { m_canvas.Unlock(); }
+    CanvasLock(const CanvasLock&) = delete;
+    CanvasLock& operator=(const CanvasLock&) = delete;
+
+private:
+    ui::Canvas& m_canvas;
+};
+
+// The picture number of a burst tick, wrapping like 32-bit arithmetic does.
+int32_t TickNumber(int32_t start, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(count));
+}
+
+}  // namespace
+
+// Streaming thread. Touches only the picture area, under the canvas lock.
+void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* /*sender*/, double /*SampleTime*/, const void* pBuffer,
+                                   int32_t BufferLen)
+{
+    if (!m_callBackTicked.load(std::memory_order_acquire))
+        return;
+    CanvasLock lock(Image->bitmap().canvas());
+    try {
+        SampleGrabber->CopyFrameToBitmap(&Image->bitmap(), pBuffer, BufferLen);
+    } catch (...) {
+        // A frame that cannot be copied is dropped; nothing crosses to the streaming thread.
+    }
+}
+
+QString TFrmMain::BuildPictureFileName(int32_t number) const
+{
+    return ::BuildPictureFileName(edFileDir->text(), edPreText->text(), spNumLen->Value(), number);
+}
+
+// Writes the picture area to path; call under the canvas lock, with a picture that is not empty.
+void TFrmMain::WritePicture(const QString& path)
+{
+    // An empty folder text names no folder: nothing is written anywhere.
+    if (edFileDir->text().isEmpty())
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    Image->SaveToFile(path);
+}
+
+void TFrmMain::StopBurst()
+{
+    btnGetMorePic->setText(kBurstIdle);
+    Timer1->stop();
+}
+
+void TFrmMain::btnGetPicClick()
+{
+    const QString path = BuildPictureFileName(spStartNum->Value());
+    lstFn->clear();
+    if (PausedOrPlaying(FilterGraph)) {
+        StopBurst();
+        CanvasLock lock(Image->bitmap().canvas());
+        if (!Image->bitmap().Empty())
+            WritePicture(path);
+        lstFn->addItem(path);
+    }
+    ui::FocusTo(lstFn);
+}
+
+void TFrmMain::btnGetMorePicClick()
+{
+    if (Timer1->isActive()) {
+        StopBurst();
+    } else {
+        if (!QFileInfo(edFileDir->text()).isDir())
+            return;
+        btnGetMorePic->setText(kBurstRunning);
+        BurstCount = 0;
+        BurstTotal = spPicTime->Value() * spPicNum->Value();
+        lstFn->clear();
+        const double interval = std::trunc(1000.0 / spPicNum->Value());
+        Timer1->setInterval(static_cast<int>(std::clamp(interval, 0.0, 1000.0)));
+        Timer1->start();
+    }
+    ui::FocusTo(lstFn);
+}
+
+void TFrmMain::Timer1Timer()
+{
+    // While a failing tick's error box is open the burst is held: later ticks
+    // list, write and count nothing, and at most one box is open at a time.
+    if (m_burstErrorOpen)
+        return;
+    try {
+        const QString path = BuildPictureFileName(TickNumber(spStartNum->Value(), BurstCount));
+        lstFn->addItem(path);
+        SavePictureTo(path);
+    } catch (const AppError& error) {
+        m_burstErrorOpen = true;
+        ui::ShowError(error.message());
+        m_burstErrorOpen = false;
+        return;
+    }
+    ++BurstCount;
+    if (BurstCount >= BurstTotal)
+        StopBurst();
+}
+
+void TFrmMain::SavePictureTo(const QString& path)
+{
+    if (!PausedOrPlaying(FilterGraph))
+        return;
+    CanvasLock lock(Image->bitmap().canvas());
+    if (!Image->bitmap().Empty())
+        WritePicture(path);
+}

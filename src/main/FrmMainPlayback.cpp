@@ -1,0 +1,55 @@
+// Opening a video, pause and continue, volume, and the position readout.
+#include "FrmMain.h"
+
+#include "Focus.h"
+#include "FilterGraph.h"
+#include "PositionReadout.h"
+#include "Settings.h"
+#include "SettingsLocation.h"
+#include "TrackBar.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+using media::GraphState;
+
+void TFrmMain::OpenPlayClick()
+{
+    const std::optional<QString> file = AskForVideoFile();
+    if (file) {
+        FilterGraph->setActive(false);
+        FilterGraph->setActive(true);
+        FilterGraph->RenderMediaFile(*file);
+        FilterGraph->PlayGraph();
+        FilterGraph->SetGraphVolume(tbVol->Position());
+        btnPause->setText(QStringLiteral("暂停"));
+        StopBurst();
+        btnGetPic->setEnabled(true);
+        btnGetMorePic->setEnabled(true);
+    }
+    ui::FocusTo(lstFn);
+}
+
+void TFrmMain::btnPauseClick()
+{
+    if (FilterGraph->GetGraphState() == GraphState::Paused) {
+        FilterGraph->PlayGraph();
+        btnPause->setText(QStringLiteral("暂停"));
+    } else if (FilterGraph->GetGraphState() == GraphState::Playing) {
+        FilterGraph->PauseGraph();
+        btnPause->setText(QStringLiteral("继续"));
+    }
+    ui::FocusTo(lstFn);
+}
+
+void TFrmMain::tbVolChange()
+{
+    FilterGraph->SetGraphVolume(tbVol->Position());
+    WriteSetting(SettingsFileName(), QStringLiteral("START"), QStringLiteral("tbVol"), QString::number(tbVol->Position()));
+}
+
+void TFrmMain::dstbPositionTimer(uint32_t CurrentPos, uint32_t /*StopPos*/)
+{
+    btnReg->setText(FormatPositionReadout(CurrentPos));
+}
