@@ -3,6 +3,7 @@
 
 #include "DSTrackBar.h"
 #include "FilterGraph.h"
+#include "BlankRunLabel.h"
 #include "Image.h"
 #include "SampleGrabber.h"
 #include "SpinEdit.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +129,10 @@ void TFrmMain::BuildLayout()
     Label1 = Label(Panel2, "Label1", QStringLiteral("目录"), 8, 63, 24, 12);
     edFileDir = Edit(Panel2, "edFileDir", InitialFolderText(), 36, 61, 240, 19);
 
-    Label2 = Label(Panel2, "Label2", QStringLiteral("连续抓拍时，每秒       张，共拍        秒。"), 8, 85, 258, 12);
+    // The spin edits stand in the runs of blanks of this sentence.
+    Label2 = Place(new ui::BlankRunLabel(QStringLiteral("连续抓拍时，每秒       张，共拍        秒。"), Panel2), "Label2", 8,
+                   85, 258, 12);
+    Label2->setFocusPolicy(Qt::NoFocus);
     spPicNum = Spin(Panel2, "spPicNum", 105, 82, 39, 21, 1, 5, 0, 1);
     spPicTime = Spin(Panel2, "spPicTime", 199, 82, 40, 21, 1, 60, 4, 5);
 
