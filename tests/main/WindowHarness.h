@@ -8,6 +8,7 @@
 #include "SettingsLocation.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>

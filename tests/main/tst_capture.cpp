@@ -84,8 +84,9 @@ void TestCapture::singleWhilePlayingAndPaused()
     TFrmMain& w = p.w;
     const QString expected = p.file(QStringLiteral("p01.bmp"));
 
-    // The start number field holds 0 after a first start: the pattern pads it.
-    w.spStartNum->setValue(1);
+    // The start number clamps 0 to 1 (its minimum 1 lies above its maximum 0).
+    w.spStartNum->setValue(0);
+    QCOMPARE(w.spStartNum->Value(), 1);
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     QCOMPARE(Items(w.lstFn), QStringList{expected});
     QVERIFY(p.h.errors.texts().isEmpty());
@@ -142,7 +143,7 @@ void TestCapture::burstWritesNumberedFiles()
     TFrmMain& w = p.w;
     w.spPicNum->setValue(3);
     w.spPicTime->setValue(2);
-    w.spStartNum->setValue(1);
+    w.spStartNum->setValue(0);
     QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
     QCOMPARE(w.Timer1->interval(), 333);
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), 15000);

@@ -6,6 +6,7 @@
 #include "FilterGraph.h"
 #include "Image.h"
 #include "SpinEdit.h"
+#include "TrackBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
