@@ -8,13 +8,13 @@
 #include "Image.h"
 #include "SampleGrabber.h"
 
-#include <QApplication>
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {

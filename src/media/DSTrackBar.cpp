@@ -32,30 +32,31 @@ void TDSTrackBar::SetOnTimer(TimerHandler handler)
 void TDSTrackBar::ControlNotify(ControlNotice notice, int flag)
 {
     switch (notice) {
-    case ControlNotice::Play:
-        SetTicking(isEnabled());
-        break;
-    case ControlNotice::Pause:
-    case ControlNotice::Stop:
-        SetTicking(false);
-        break;
-    case ControlNotice::Active:
-        m_holdsSeeking = flag != 0 && m_graph != nullptr && m_graph->HasSeeking();
-        break;
-    case ControlNotice::FileRendering:
-    case ControlNotice::FileRendered:
-        break;
+        case ControlNotice::Play:
+            SetTicking(isEnabled());
+            break;
+        case ControlNotice::Pause:
+        case ControlNotice::Stop:
+            SetTicking(false);
+            break;
+        case ControlNotice::Active:
+            m_holdsSeeking = flag != 0 && m_graph != nullptr && m_graph->HasSeeking();
+            break;
+        case ControlNotice::FileRendering:
+        case ControlNotice::FileRendered:
+            break;
     }
 }
 
-// A new reference clock sends the play position back to the start.
+// A new reference clock sends the play position of the media back to its start
+// (a negative stop leaves the stop position as it is).
 void TDSTrackBar::GraphEventNotify(const GraphEvent& event)
 {
     if (event.code != GraphEventCode::ClockChanged || !m_holdsSeeking)
         return;
-    int64_t stop = 0;
-    if (m_graph->GetStopPosition(stop))
-        m_graph->SetPositions(0, stop);
+    int64_t duration = 0;
+    if (m_graph->GetDuration(duration))
+        m_graph->SetPositions(0, -1);
 }
 
 void TDSTrackBar::SetTicking(bool ticking)

@@ -16,7 +16,10 @@ class TFilterGraph;
 
 // 100-ns media units to whole milliseconds: 64-bit signed division (truncated
 // toward zero), then taken as an unsigned 32-bit value.
-constexpr uint32_t UnitsToMilliseconds(int64_t units) { return static_cast<uint32_t>(units / 10000); }
+constexpr uint32_t UnitsToMilliseconds(int64_t units)
+{
+    return static_cast<uint32_t>(units / 10000);
+}
 
 // Milliseconds to steps of the bar (one step is `interval` ms of media), in
 // unsigned arithmetic and taken as the bar's int. No steps without an interval.
@@ -57,7 +60,8 @@ public:
     void SetFilterGraph(TFilterGraph* graph) { m_graph = graph; }
     TFilterGraph* FilterGraph() const { return m_graph; }
 
-    // Milliseconds between ticks; 0 stops the ticks.
+    // Milliseconds between ticks; 0 stops the ticks. Qt refuses a negative one:
+    // starting the timer with it raises the timer error.
     int TimerInterval() const { return m_timerInterval; }
     void setTimerInterval(int interval);
 

@@ -4,48 +4,98 @@
 #include "NoticeReceiver.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace media {
 
+class GraphSession;
 class TSampleGrabber;
 class TVideoWindow;
+struct BusNotice;
 
-// The media graph: one GStreamer pipeline per activation. All calls on the UI thread.
+// The media graph: one GStreamer pipeline (playbin with our own video and audio
+// sinks) per activation. All calls on the UI thread; graph events reach the
+// notice receivers on the UI thread too. Media failures are silent: operations
+// give back a result and never raise, except a set-up that finds an element
+// missing (AppError naming it).
 class TFilterGraph : public QObject {
     Q_OBJECT
 public:
+    // Result codes of RenderMediaFile, in the terms of the original framework.
+    static constexpr int kResultOk = 0;
+    static constexpr int kResultFalse = 1;  // no graph: nothing done
+    static constexpr int kResultFail = static_cast<int>(0x80004005u);
+
     explicit TFilterGraph(QObject* parent = nullptr);
     ~TFilterGraph() override;
 
     // Settings.
-    bool GraphEdit = true;
-    bool LinearVolume = true;
+    bool GraphEdit = true;     // dot files of each graph into GST_DEBUG_DUMP_DOT_DIR, when set
+    bool LinearVolume = true;  // the volume 0..10000 is mapped logarithmically
 
-    // Bound components (non-owning).
+    // Bound components (non-owning); bind them before the first set-up. They must
+    // outlive every graph: take the graph down (setActive(false)) before they go.
     void BindVideoWindow(TVideoWindow* window);
     void BindSampleGrabber(TSampleGrabber* grabber);
     void AddNoticeReceiver(NoticeReceiver* receiver);
 
-    bool Active() const;
+    bool Active() const { return m_session != nullptr; }
+    // true: a new, empty graph holding the bound components' places (AppError when an
+    // element is missing; the graph stays inactive). false: the graph is taken down
+    // and released; no frame, event or notice of it arrives afterwards.
     void setActive(bool active);
 
-    int RenderMediaFile(const QString& path);  // GStreamer-flavoured result code; 1 (S_FALSE) without graph
+    // Builds the graph for the file and waits, a few seconds at most, until it
+    // prerolls. kResultOk on success (some streams only included), kResultFail when
+    // the file cannot be rendered, kResultFalse without a graph.
+    int RenderMediaFile(const QString& path);
     bool PlayGraph();
     bool PauseGraph();
     void StopAndClearGraph();
+    // Without waiting: uninitialised without a graph, else the pipeline's target state.
     GraphState GetGraphState() const;
+    // Stores the volume clamped to 0..10000 and applies it while a graph exists.
     void SetGraphVolume(int volume);
-    int Volume() const;
+    int Volume() const { return m_volume; }
 
     // The seeking interface (positions in 100-ns units); all false without a graph.
     bool HasSeeking() const;
     bool GetDuration(int64_t& duration) const;
     bool GetCurrentPosition(int64_t& position) const;
+    // The stop position: the duration unless SetPositions set another.
     bool GetStopPosition(int64_t& position) const;
+    // A flushing, accurate seek to `current`; a negative `stop`, or the present stop
+    // position, leaves the stop position unchanged.
     bool SetPositions(int64_t current, int64_t stop);
+
+    // What the current graph holds, for inspection (all 0 without a graph).
+    struct Inspection {
+        int audioStreams = 0;
+        int videoStreams = 0;
+        double linearVolume = 0.0;  // the pipeline's volume, 1.0 = full
+    };
+    Inspection Inspect() const;
+
+private:
+    void SetUp();
+    void TakeDown();
+    void Notify(ControlNotice notice, int flag = 0);
+    void NotifyEvent(GraphEventCode code);
+    void OnBusNotice(const BusNotice& notice);
+    void ApplyVolume();
+    void DumpGraph(const char* label);
+
+    std::unique_ptr<GraphSession> m_session;
+    uint64_t m_generation = 0;
+    int m_volume = 10000;
+    int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
+    QPointer<TVideoWindow> m_videoWindow;
+    QPointer<TSampleGrabber> m_grabber;
+    std::vector<NoticeReceiver*> m_receivers;
 };
 
 }  // namespace media

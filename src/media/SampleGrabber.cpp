@@ -13,12 +13,12 @@ namespace {
 bool HasBitmapHeader(const ConnectedFormat& format)
 {
     switch (format.block) {
-    case ConnectedFormat::Block::VideoInfo:
-        return format.blockSize == 88;
-    case ConnectedFormat::Block::VideoInfo2:
-        return format.blockSize == 112;
-    case ConnectedFormat::Block::Other:
-        break;
+        case ConnectedFormat::Block::VideoInfo:
+            return format.blockSize == 88;
+        case ConnectedFormat::Block::VideoInfo2:
+            return format.blockSize == 112;
+        case ConnectedFormat::Block::Other:
+            break;
     }
     return false;
 }
@@ -31,7 +31,10 @@ ui::DibHeader BitmapHeaderOf(const ConnectedFormat& format)
 
 }  // namespace
 
-TSampleGrabber::TSampleGrabber(QObject* parent) : QObject(parent) { setObjectName(QString::fromLatin1(kName)); }
+TSampleGrabber::TSampleGrabber(QObject* parent) : QObject(parent)
+{
+    setObjectName(QString::fromLatin1(kName));
+}
 
 void TSampleGrabber::SetOnBuffer(BufferHandler handler)
 {

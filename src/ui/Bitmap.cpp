@@ -2,7 +2,10 @@
 
 namespace ui {
 
-bool Bitmap::Empty() const { return !m_image || m_image->width == 0 || m_image->height == 0; }
+bool Bitmap::Empty() const
+{
+    return !m_image || m_image->width == 0 || m_image->height == 0;
+}
 
 PixelMemory Bitmap::TakeSoleMemory(size_t bytes)
 {

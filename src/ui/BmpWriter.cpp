@@ -2,16 +2,16 @@
 
 #include "AppError.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace ui {
 
@@ -29,14 +29,21 @@ void Put32(uint8_t* at, uint32_t v)
         at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 [[noreturn]] void RaiseCannotCreate(const QString& fullPath, int error)
 {
-    throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fullPath), SystemReason(error)));
+    throw AppError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fullPath), SystemReason(error)));
 }
 
-[[noreturn]] void RaiseWriteError() { throw AppError(QStringLiteral("Stream write error")); }
+[[noreturn]] void RaiseWriteError()
+{
+    throw AppError(QStringLiteral("Stream write error"));
+}
 
 // A file beside the target, removed again unless committed by renaming it over the target.
 class TempFile {
@@ -56,7 +63,8 @@ public:
         const QByteArray folder = target.left(slash + 1);
         const QByteArray name = target.mid(slash + 1);
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_path = folder + '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+            m_path =
+                folder + '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
             m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && (errno != EEXIST || attempt == 16))
                 RaiseCannotCreate(fullPath, errno);
@@ -118,7 +126,8 @@ private:
 
 std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image)
 {
-    const uint32_t rows = image.height < 0 ? 0u - static_cast<uint32_t>(image.height) : static_cast<uint32_t>(image.height);
+    const uint32_t rows =
+        image.height < 0 ? 0u - static_cast<uint32_t>(image.height) : static_cast<uint32_t>(image.height);
     const uint32_t imageSize = image.stride * rows;  // the image was made within kMaxImageBytes
 
     std::array<uint8_t, kBmpHeadersSize> h{};

@@ -16,12 +16,13 @@ constexpr uint32_t kBiBitfields = 3;
 bool HasUncompressedLayout(uint16_t bitCount, uint32_t compression)
 {
     switch (compression) {
-    case kBiRgb:
-        return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
-    case kBiBitfields:
-        return bitCount == 16 || bitCount == 32;
-    default:
-        return false;
+        case kBiRgb:
+            return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+                   bitCount == 32;
+        case kBiBitfields:
+            return bitCount == 16 || bitCount == 32;
+        default:
+            return false;
     }
 }
 
@@ -45,8 +46,8 @@ std::optional<DibLayout> LayoutFor(const DibHeader& header)
 std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayout& layout)
 {
     try {
-        auto* image = new FrameImage{header.width,        header.height,          header.bitCount,
-                                     header.compression,  layout.stride,          layout.fullSize,
+        auto* image = new FrameImage{header.width,         header.height,        header.bitCount,
+                                     header.compression,   layout.stride,        layout.fullSize,
                                      header.xPelsPerMeter, header.yPelsPerMeter, PixelMemory()};
         // The last reference gives the pixel memory back to the pool.
         return std::shared_ptr<FrameImage>(image, [pool = FrameImagePool::Shared()](FrameImage* done) {

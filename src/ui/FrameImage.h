@@ -74,7 +74,7 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
 bool FillPixels(FrameImage& image, PixelMemory recycled, const void* prefix, size_t length);
 
 // Both steps: a new image, black except a copied prefix; nullptr when it cannot be made.
-std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout,
-                                                const void* prefix, size_t length);
+std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout, const void* prefix,
+                                                size_t length);
 
 }  // namespace ui

@@ -17,20 +17,20 @@ QImage ViewOf(const FrameImage& image)
 {
     QImage::Format format = QImage::Format_Invalid;
     switch (image.bitCount) {
-    case 32:
-        format = QImage::Format_RGB32;  // bytes B, G, R, unused
-        break;
-    case 24:
-        format = QImage::Format_BGR888;
-        break;
-    case 16:
-        format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
-        break;
-    case 8:
-        format = QImage::Format_Grayscale8;  // no colour table is kept
-        break;
-    default:
-        return {};
+        case 32:
+            format = QImage::Format_RGB32;  // bytes B, G, R, unused
+            break;
+        case 24:
+            format = QImage::Format_BGR888;
+            break;
+        case 16:
+            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
+            break;
+        case 8:
+            format = QImage::Format_Grayscale8;  // no colour table is kept
+            break;
+        default:
+            return {};
     }
     const int rows = image.height < 0 ? -image.height : image.height;
     return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
@@ -87,13 +87,15 @@ void Image::RequestRepaint()
 {
     if (m_repaintPending.exchange(true, std::memory_order_acq_rel))
         return;  // one request is already queued; it will show the latest image
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_repaintPending.store(false, std::memory_order_release);
-            update();
-        },
-        Qt::QueuedConnection);
+    // Queued by name: the event and its call are made and freed inside Qt, and the
+    // streaming thread touches nothing of ours but the flag.
+    QMetaObject::invokeMethod(this, "RepaintRequested", Qt::QueuedConnection);
+}
+
+void Image::RepaintRequested()
+{
+    m_repaintPending.store(false, std::memory_order_release);
+    update();
 }
 
 void Image::paintEvent(QPaintEvent*)

@@ -31,6 +31,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+private slots:
+    // The queued repaint request, on the UI thread.
+    void RepaintRequested();
+
 private:
     // Paints the picture stretched over the whole widget. UI thread, no lock held.
     void Draw(const FrameImage& picture);

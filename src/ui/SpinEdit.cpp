@@ -21,7 +21,10 @@ constexpr int kRepeatDelayMs = 400;
 constexpr int kRepeatIntervalMs = 100;
 constexpr int kNoLimit = 32767;  // QLineEdit's own "unlimited"
 
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 bool isAcceptedChar(QChar c, const QString& decimalPoint)
 {
@@ -38,8 +41,7 @@ bool isAcceptedChar(QChar c, const QString& decimalPoint)
 // opened popup (the edit's context menu) keeps its focus control.
 bool leavesToAnotherControl(Qt::FocusReason reason)
 {
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
 }
 
 }  // namespace
@@ -60,7 +62,10 @@ SpinEdit::SpinEdit(QWidget* parent) : QWidget(parent)
     setFocusProxy(m_edit);
 }
 
-SpinEdit::~SpinEdit() { m_edit->removeEventFilter(this); }
+SpinEdit::~SpinEdit()
+{
+    m_edit->removeEventFilter(this);
+}
 
 // The step comes with each click: on release over the arrow, and with each auto-repeat
 // while it is held (QAbstractButton emits clicked() for every repeat). The arrow takes
@@ -77,19 +82,40 @@ QToolButton* SpinEdit::makeArrow(Qt::ArrowType arrow, int delta)
     return button;
 }
 
-void SpinEdit::setMinValue(int32_t v) { m_min = v; }
+void SpinEdit::setMinValue(int32_t v)
+{
+    m_min = v;
+}
 
-void SpinEdit::setMaxValue(int32_t v) { m_max = v; }
+void SpinEdit::setMaxValue(int32_t v)
+{
+    m_max = v;
+}
 
-void SpinEdit::setMaxLength(int n) { m_edit->setMaxLength(n > 0 ? n : kNoLimit); }
+void SpinEdit::setMaxLength(int n)
+{
+    m_edit->setMaxLength(n > 0 ? n : kNoLimit);
+}
 
-int SpinEdit::maxLength() const { return m_edit->maxLength() == kNoLimit ? 0 : m_edit->maxLength(); }
+int SpinEdit::maxLength() const
+{
+    return m_edit->maxLength() == kNoLimit ? 0 : m_edit->maxLength();
+}
 
-int32_t SpinEdit::Value() const { return TryStrToInt(m_edit->text()).value_or(m_min); }
+int32_t SpinEdit::Value() const
+{
+    return TryStrToInt(m_edit->text()).value_or(m_min);
+}
 
-void SpinEdit::setValue(int32_t v) { setText64(clamp64(v)); }
+void SpinEdit::setValue(int32_t v)
+{
+    setText64(clamp64(v));
+}
 
-int32_t SpinEdit::Clamp(int32_t v) const { return static_cast<int32_t>(clamp64(v)); }
+int32_t SpinEdit::Clamp(int32_t v) const
+{
+    return static_cast<int32_t>(clamp64(v));
+}
 
 // Wide, so that a step past the 32-bit range is clamped like any other number
 // (and, with Min == Max, kept as the number it is).
@@ -104,11 +130,20 @@ int64_t SpinEdit::clamp64(int64_t v) const
     return v;
 }
 
-void SpinEdit::step(int delta) { setText64(clamp64(int64_t{Value()} + delta)); }
+void SpinEdit::step(int delta)
+{
+    setText64(clamp64(int64_t{Value()} + delta));
+}
 
-void SpinEdit::setText64(int64_t v) { setText(QString::number(v)); }
+void SpinEdit::setText64(int64_t v)
+{
+    setText(QString::number(v));
+}
 
-QString SpinEdit::text() const { return m_edit->text(); }
+QString SpinEdit::text() const
+{
+    return m_edit->text();
+}
 
 // The same text leaves the field alone: no change event, cursor and selection kept.
 void SpinEdit::setText(const QString& text)
@@ -186,6 +221,9 @@ void SpinEdit::resizeEvent(QResizeEvent* event)
     m_down->setGeometry(x, frame + upHeight, arrowWidth, inner - upHeight);
 }
 
-QSize SpinEdit::sizeHint() const { return m_edit->sizeHint() + QSize(kArrowWidth, 0); }
+QSize SpinEdit::sizeHint() const
+{
+    return m_edit->sizeHint() + QSize(kArrowWidth, 0);
+}
 
 }  // namespace ui

@@ -12,7 +12,10 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
     connect(this, &QAbstractSlider::actionTriggered, this, &TrackBar::onActionTriggered);
 }
 
-void TrackBar::setPosition(int position) { setValue(std::clamp(position, minimum(), maximum())); }
+void TrackBar::setPosition(int position)
+{
+    setValue(std::clamp(position, minimum(), maximum()));
+}
 
 // actionTriggered comes after the slider position is set and before the value follows
 // it. When the two already agree, no value change will follow: report the action here.

@@ -13,14 +13,17 @@ public:
     explicit FrameSink(ui::Image& image) : m_image(image) {}
 
     std::atomic<bool> callBack{true};
+    // The sample time of the last frame handed over, -1 before any.
+    std::atomic<double> lastSampleTime{-1.0};
 
     void Bind(media::TSampleGrabber& grabber)
     {
-        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
-            if (!callBack.load(std::memory_order_relaxed))
-                return;
-            ui::CanvasLock lock(m_image.bitmap().canvas());
-            sender->CopyFrameToBitmap(&m_image.bitmap(), buffer, length);
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
+            if (callBack.load(std::memory_order_relaxed)) {
+                ui::CanvasLock lock(m_image.bitmap().canvas());
+                sender->CopyFrameToBitmap(&m_image.bitmap(), buffer, length);
+            }
+            lastSampleTime = time;
         });
     }
 

@@ -5,6 +5,8 @@
 #include "Image.h"
 #include "SampleGrabber.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -12,8 +14,6 @@
 #include <QTest>
 #include <csignal>
 #include <cstring>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,15 +147,15 @@ void BmpFileTest::writesFramePicture()
     QCOMPARE(Le32(file, 10), uint32_t(54));       // bfOffBits
     QCOMPARE(Le32(file, 14), uint32_t(40));       // biSize
     QCOMPARE(int32_t(Le32(file, 18)), width);
-    QCOMPARE(int32_t(Le32(file, 22)), height);    // sign kept
-    QCOMPARE(Le16(file, 26), uint16_t(1));        // biPlanes
-    QCOMPARE(Le16(file, 28), uint16_t(24));       // biBitCount
-    QCOMPARE(Le32(file, 30), uint32_t(0));        // biCompression
+    QCOMPARE(int32_t(Le32(file, 22)), height);  // sign kept
+    QCOMPARE(Le16(file, 26), uint16_t(1));      // biPlanes
+    QCOMPARE(Le16(file, 28), uint16_t(24));     // biBitCount
+    QCOMPARE(Le32(file, 30), uint32_t(0));      // biCompression
     QCOMPARE(Le32(file, 34), uint32_t(stride * rows));
-    QCOMPARE(Le32(file, 38), uint32_t(3780));     // the frame's resolution
+    QCOMPARE(Le32(file, 38), uint32_t(3780));  // the frame's resolution
     QCOMPARE(Le32(file, 42), uint32_t(3779));
-    QCOMPARE(Le32(file, 46), uint32_t(0));        // biClrUsed
-    QCOMPARE(Le32(file, 50), uint32_t(0));        // biClrImportant
+    QCOMPARE(Le32(file, 46), uint32_t(0));  // biClrUsed
+    QCOMPARE(Le32(file, 50), uint32_t(0));  // biClrImportant
 
     // Pixel rows: the frame's bytes as they came, black where the frame ended early.
     const int copied = std::min(length, stride * rows);
@@ -250,10 +250,12 @@ void BmpFileTest::failedSaveKeepsEarlierFile_data()
     QTest::addColumn<QString>("expected");  // %1: the target's full path
     QTest::addColumn<bool>("readOnly");     // make the folder read-only first
 
-    QTest::newRow("folder missing") << "missing/pic.bmp" << "Cannot create file \"%1\". No such file or directory"
-                                    << false;
-    QTest::newRow("target is a folder") << "pic.bmp/" << "Cannot create file \"%1\". Is a directory" << false;
-    QTest::newRow("read-only folder") << "pic.bmp" << "Cannot create file \"%1\". Permission denied" << true;
+    QTest::newRow("folder missing") << "missing/pic.bmp"
+                                    << "Cannot create file \"%1\". No such file or directory" << false;
+    QTest::newRow("target is a folder") << "pic.bmp/"
+                                        << "Cannot create file \"%1\". Is a directory" << false;
+    QTest::newRow("read-only folder") << "pic.bmp"
+                                      << "Cannot create file \"%1\". Permission denied" << true;
 }
 
 void BmpFileTest::failedSaveKeepsEarlierFile()

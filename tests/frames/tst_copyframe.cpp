@@ -82,11 +82,11 @@ private slots:
 void CopyFrameTest::copiesFrameIntoBitmap_data()
 {
     QTest::addColumn<ConnectedFormat>("format");
-    QTest::addColumn<int>("length");         // BufferLen handed over (the buffer holds max(length, 0) bytes)
-    QTest::addColumn<bool>("accepted");      // CopyFrameToBitmap's result
-    QTest::addColumn<int>("stride");         // of the new image
-    QTest::addColumn<qlonglong>("memory");   // pixel memory of the new image: stride x |height|
-    QTest::addColumn<qlonglong>("copied");   // bytes taken from the buffer
+    QTest::addColumn<int>("length");        // BufferLen handed over (the buffer holds max(length, 0) bytes)
+    QTest::addColumn<bool>("accepted");     // CopyFrameToBitmap's result
+    QTest::addColumn<int>("stride");        // of the new image
+    QTest::addColumn<qlonglong>("memory");  // pixel memory of the new image: stride x |height|
+    QTest::addColumn<qlonglong>("copied");  // bytes taken from the buffer
 
     using B = ConnectedFormat::Block;
     // clang-format off

@@ -25,7 +25,10 @@ ConnectedFormat Format(int width, int height)
     return f;
 }
 
-uint32_t Stride(int width) { return uint32_t(width * 3 + 3) / 4 * 4; }
+uint32_t Stride(int width)
+{
+    return uint32_t(width * 3 + 3) / 4 * 4;
+}
 
 // A streaming thread: frames of two sizes in turn, frame n filled with the byte
 // n % 250 + 1 (row padding too), with the connected format switched before each.

@@ -44,7 +44,10 @@ Frame MakeFrame(int width, int height, const std::function<QRgb(int, int)>& colo
     return f;
 }
 
-QRgb Distinct(int x, int y) { return qRgb(40 + 50 * x, 200 - 60 * y, (x * 7 + y * 13) * 9 % 256); }
+QRgb Distinct(int x, int y)
+{
+    return qRgb(40 + 50 * x, 200 - 60 * y, (x * 7 + y * 13) * 9 % 256);
+}
 
 bool Install(ui::Image& image, const Frame& frame)
 {
@@ -54,7 +57,10 @@ bool Install(ui::Image& image, const Frame& frame)
     return grabber.CopyFrameToBitmap(&image.bitmap(), frame.bytes.data(), int32_t(frame.bytes.size()));
 }
 
-QImage Shown(ui::Image& image) { return image.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Shown(ui::Image& image)
+{
+    return image.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 class PaintCounter : public QObject {
 public:
@@ -224,9 +230,7 @@ void PictureAreaTest::repaintsFramesFromAnotherThread()
 
     // A later frame asks again.
     const int settled = counter.paints;
-    std::thread(
-        [&image] { Install(image, MakeFrame(8, 6, [](int, int) { return qRgb(1, 2, 3); })); })
-        .join();
+    std::thread([&image] { Install(image, MakeFrame(8, 6, [](int, int) { return qRgb(1, 2, 3); })); }).join();
     QTRY_VERIFY(counter.paints > settled);
     QCOMPARE(Shown(image).pixel(10, 400), qRgb(1, 2, 3));
 }

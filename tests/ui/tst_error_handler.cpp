@@ -22,6 +22,7 @@ void ErrorHandlerTest::errorBoxText_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
+    // clang-format off
     QTest::newRow("letter gets a full stop") << "abc" << "abc.";
     QTest::newRow("full stop kept single") << "x." << "x.";
     QTest::newRow("bracket sorts before the full stop") << "(1)" << "(1)";
@@ -30,6 +31,7 @@ void ErrorHandlerTest::errorBoxText_data()
     QTest::newRow("digit sorts after the full stop") << "Unable to write to /x/5" << "Unable to write to /x/5.";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("Chinese last character") << "无法写入" << "无法写入.";
+    // clang-format on
 }
 
 void ErrorHandlerTest::errorBoxText()

@@ -35,6 +35,7 @@ struct Form {
         button->setGeometry(60, 8, 60, 26);
         window.resize(140, 50);
         window.show();
+        window.activateWindow();  // no window manager under Xvfb activates it for us
     }
 
     QLineEdit* editor() const { return spin->editor(); }
@@ -95,6 +96,7 @@ void SpinEditTest::valueRead_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
 
+    // clang-format off
     QTest::newRow("in range") << 1 << 5 << "3" << 3;
     QTest::newRow("above max read as typed") << 1 << 5 << "9" << 9;
     QTest::newRow("below min read as typed") << 1 << 5 << "-4" << -4;
@@ -107,6 +109,7 @@ void SpinEditTest::valueRead_data()
     QTest::newRow("32-bit min") << 1 << 5 << "-2147483648" << INT_MIN;
     QTest::newRow("hexadecimal") << 1 << 5 << "$1F" << 31;
     QTest::newRow("min above max, empty") << 1 << 0 << "" << 1;
+    // clang-format on
 }
 
 void SpinEditTest::valueRead()
@@ -133,6 +136,7 @@ void SpinEditTest::setValueClamps_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("changes");
 
+    // clang-format off
     QTest::newRow("in range") << 1 << 5 << "1" << 3 << "3" << 1;
     QTest::newRow("below min") << 1 << 5 << "3" << 0 << "1" << 1;
     QTest::newRow("above max") << 1 << 5 << "3" << 9 << "5" << 1;
@@ -146,6 +150,7 @@ void SpinEditTest::setValueClamps_data()
     QTest::newRow("min above max: 1 gives 0") << 1 << 0 << "1" << 1 << "0" << 1;
     QTest::newRow("min above max: 25 gives 0") << 1 << 0 << "1" << 25 << "0" << 1;
     QTest::newRow("far apart, min tested first") << 5 << 1 << "0" << 3 << "5" << 1;
+    // clang-format on
 }
 
 void SpinEditTest::setValueClamps()
@@ -177,6 +182,7 @@ void SpinEditTest::steps_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("changes");
 
+    // clang-format off
     QTest::newRow("up arrow in range") << 1 << 5 << "3" << "upArrow" << "4" << 1;
     QTest::newRow("up arrow at max") << 1 << 5 << "5" << "upArrow" << "5" << 0;
     QTest::newRow("down arrow at min") << 1 << 5 << "1" << "downArrow" << "1" << 0;
@@ -195,6 +201,7 @@ void SpinEditTest::steps_data()
     QTest::newRow("min above max: down from 1") << 1 << 0 << "1" << "downArrow" << "1" << 0;
     QTest::newRow("min above max: down from 0") << 1 << 0 << "0" << "downKey" << "1" << 1;
     QTest::newRow("min above max: down from 25") << 1 << 0 << "25" << "downArrow" << "0" << 1;
+    // clang-format on
 }
 
 // An arrow is pressed while the button holds the focus: the press brings the focus
@@ -275,7 +282,8 @@ void SpinEditTest::arrowAutoRepeats()
     for (int i = 1; i < repeats; ++i)
         QVERIFY2(stepTimes[i] - stepTimes[i - 1] >= 90,
                  qPrintable(QStringLiteral("repeat gap %1 ms").arg(stepTimes[i] - stepTimes[i - 1])));
-    QVERIFY2(repeats <= 2 + (held - 360) / 90, qPrintable(QStringLiteral("%1 repeats in %2 ms").arg(repeats).arg(held)));
+    QVERIFY2(repeats <= 2 + (held - 360) / 90,
+             qPrintable(QStringLiteral("%1 repeats in %2 ms").arg(repeats).arg(held)));
 }
 
 void SpinEditTest::leavingClamps_data()
@@ -286,6 +294,7 @@ void SpinEditTest::leavingClamps_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("changes");
 
+    // clang-format off
     QTest::newRow("9 above max becomes 5") << 1 << 5 << "9" << "5" << 1;
     QTest::newRow("0 below min becomes 1") << 1 << 5 << "0" << "1" << 1;
     QTest::newRow("3 in range stays") << 1 << 5 << "3" << "3" << 0;
@@ -297,6 +306,7 @@ void SpinEditTest::leavingClamps_data()
     QTest::newRow("min above max: 25 becomes 0") << 1 << 0 << "25" << "0" << 1;
     QTest::newRow("min above max: -3 becomes 1") << 1 << 0 << "-3" << "1" << 1;
     QTest::newRow("min above max: empty becomes 0") << 1 << 0 << "" << "0" << 1;
+    // clang-format on
 }
 
 void SpinEditTest::leavingClamps()
@@ -340,9 +350,11 @@ void SpinEditTest::leavingClampsBeforeButtonClick_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("seenByClick");
 
+    // clang-format off
     QTest::newRow("min above max: 25 becomes 0") << 1 << 0 << "25" << "0";
     QTest::newRow("9 above max becomes 5") << 1 << 5 << "9" << "5";
     QTest::newRow("3 in range stays") << 1 << 5 << "3" << "3";
+    // clang-format on
 }
 
 // The click goes the whole way a real one goes: through the window system to the
@@ -386,7 +398,7 @@ void SpinEditTest::keyFilter_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QString>("text");  // the key's character, as the window system gives it
+    QTest::addColumn<QString>("text");   // the key's character, as the window system gives it
     QTest::addColumn<QString>("after");  // from "12" with the cursor between 1 and 2
     QTest::addColumn<int>("beeps");
 
@@ -396,6 +408,7 @@ void SpinEditTest::keyFilter_data()
     const int none = Qt::NoModifier;
     const int ctrl = Qt::ControlModifier;
 
+    // clang-format off
     QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << "172" << 0;
     QTest::newRow("plus") << int(Qt::Key_Plus) << none << "+" << "1+2" << 0;
     QTest::newRow("minus") << int(Qt::Key_Minus) << none << "-" << "1-2" << 0;
@@ -414,6 +427,7 @@ void SpinEditTest::keyFilter_data()
     QTest::newRow("Home") << int(Qt::Key_Home) << none << "" << "12" << 0;
     QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << "\x01" << "12" << 0;
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "\x03" << "12" << 0;
+    // clang-format on
 }
 
 void SpinEditTest::keyFilter()
@@ -465,9 +479,11 @@ void SpinEditTest::maxLength_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
 
+    // clang-format off
     QTest::newRow("typing stops at 4") << 4 << "12345" << "" << "1234";
     QTest::newRow("paste cut at 4") << 4 << "12" << "345" << "1234";
     QTest::newRow("no limit") << 0 << "1234567" << "89" << "123456789";
+    // clang-format on
 }
 
 void SpinEditTest::maxLength()
@@ -498,12 +514,14 @@ void SpinEditTest::changeEvents_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("changes");
 
+    // clang-format off
     QTest::newRow("each typed digit") << "" << false << "12" << "12" << 2;
     QTest::newRow("select all, type 1 then 2") << "5" << true << "12" << "12" << 2;
     QTest::newRow("same digit over its selection") << "5" << true << "5" << "5" << 0;
     QTest::newRow("backspace empties") << "5" << false << "\b" << "" << 1;
     QTest::newRow("backspace on empty") << "" << false << "\b" << "" << 0;
     QTest::newRow("refused letter") << "3" << false << "a" << "3" << 0;
+    // clang-format on
 }
 
 void SpinEditTest::changeEvents()

@@ -51,11 +51,13 @@ void TrackBarTest::setPosition_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QList<int>>("seen");
 
+    // clang-format off
     QTest::newRow("same position") << 1000 << 1000 << QList<int>{};
     QTest::newRow("new position") << 1000 << 2000 << QList<int>{2000};
     QTest::newRow("above max clamped") << 1000 << 20000 << QList<int>{10000};
     QTest::newRow("above max while at max") << 10000 << 20000 << QList<int>{};
     QTest::newRow("below min while at min") << 0 << -5 << QList<int>{};
+    // clang-format on
 }
 
 void TrackBarTest::setPosition()
@@ -77,12 +79,14 @@ void TrackBarTest::userKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QList<int>>("seen");
 
+    // clang-format off
     QTest::newRow("Left at min") << 0 << int(Qt::Key_Left) << QList<int>{0};
     QTest::newRow("Home at min") << 0 << int(Qt::Key_Home) << QList<int>{0};
     QTest::newRow("Right at max") << 10000 << int(Qt::Key_Right) << QList<int>{10000};
     QTest::newRow("Right") << 1000 << int(Qt::Key_Right) << QList<int>{1001};
     QTest::newRow("Left") << 1000 << int(Qt::Key_Left) << QList<int>{999};
     QTest::newRow("End") << 1000 << int(Qt::Key_End) << QList<int>{10000};
+    // clang-format on
 }
 
 void TrackBarTest::userKeys()

@@ -1,0 +1,87 @@
+// Headless playback through the program's media layer, for playback_bench.py:
+// one file through TFilterGraph with the grabber bound and the preview shown,
+// from open to the end of the media, then take-down.
+//
+//   ostrevin_playback_driver FILE [--no-preview] [--frame-sink]
+//     --no-preview  the preview is not bound (the frames still pass the video path)
+//     --frame-sink  the frame sink copies each frame into a picture area, as the
+//                   main window does while "同步显示" is ticked
+
+#include "FilterGraph.h"
+#include "Image.h"
+#include "MediaInit.h"
+#include "NoticeReceiver.h"
+#include "SampleGrabber.h"
+#include "VideoRenderer.h"
+#include "VideoWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class EndOfMedia : public media::NoticeReceiver {
+public:
+    void ControlNotify(media::ControlNotice, int) override {}
+    void GraphEventNotify(const media::GraphEvent& event) override
+    {
+        if (event.code == media::GraphEventCode::Complete || event.code == media::GraphEventCode::ErrorAbort)
+            QCoreApplication::exit(event.code == media::GraphEventCode::Complete ? 0 : 3);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    media::InitializeMedia(&argc, &argv);
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE [--no-preview] [--frame-sink]\n", argv[0]);
+        return 2;
+    }
+    bool preview = true;
+    bool frameSink = false;
+    for (int i = 2; i < argc; ++i) {
+        preview = preview && std::strcmp(argv[i], "--no-preview") != 0;
+        frameSink = frameSink || std::strcmp(argv[i], "--frame-sink") == 0;
+    }
+
+    media::TFilterGraph graph;
+    media::TSampleGrabber grabber;
+    media::TVideoWindow window;
+    ui::Image picture;
+    EndOfMedia end;
+    graph.BindSampleGrabber(&grabber);
+    if (preview) {
+        graph.BindVideoWindow(&window);
+        graph.AddNoticeReceiver(&window);
+        window.resize(276, 187);
+        window.show();
+    }
+    if (frameSink) {
+        picture.resize(507, 418);
+        picture.show();
+        grabber.SetOnBuffer([&picture](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+            ui::CanvasLock lock(picture.bitmap().canvas());
+            sender->CopyFrameToBitmap(&picture.bitmap(), buffer, length);
+        });
+    }
+    graph.AddNoticeReceiver(&end);
+
+    graph.setActive(true);
+    if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::TFilterGraph::kResultOk) {
+        std::fprintf(stderr, "cannot render %s\n", argv[1]);
+        return 1;
+    }
+    graph.PlayGraph();
+    graph.SetGraphVolume(1000);
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(4); });
+    const int result = app.exec();
+    graph.StopAndClearGraph();
+    graph.setActive(false);
+    std::printf("preview frames %llu\n", static_cast<unsigned long long>(window.Renderer()->PresentedCount()));
+    return result;
+}

@@ -1,0 +1,275 @@
+#include "FilterGraph.h"
+
+#include "BusNotice.h"
+#include "ErrorHandler.h"
+#include "GraphSession.h"
+#include "SampleGrabber.h"
+#include "VideoRenderer.h"
+#include "VolumeMapping.h"
+#include "VideoWindow.h"
+
+#include <algorithm>
+
+namespace media {
+
+namespace {
+
+constexpr int64_t kNanosecondsPerUnit = 100;
+
+GraphState StateOf(GstState state)
+{
+    switch (state) {
+    case GST_STATE_PAUSED:
+        return GraphState::Paused;
+    case GST_STATE_PLAYING:
+        return GraphState::Playing;
+    case GST_STATE_VOID_PENDING:
+    case GST_STATE_NULL:
+    case GST_STATE_READY:
+        break;
+    }
+    return GraphState::Stopped;
+}
+
+}  // namespace
+
+TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("FilterGraph")); }
+
+TFilterGraph::~TFilterGraph()
+{
+    // A graph still up at destruction goes without notices (the receivers may be gone).
+    if (!m_session)
+        return;
+    if (m_grabber)
+        m_grabber->Detach();
+    if (m_videoWindow)
+        m_videoWindow->Renderer()->Detach();
+    m_session.reset();
+}
+
+void TFilterGraph::BindVideoWindow(TVideoWindow* window) { m_videoWindow = window; }
+
+void TFilterGraph::BindSampleGrabber(TSampleGrabber* grabber) { m_grabber = grabber; }
+
+void TFilterGraph::AddNoticeReceiver(NoticeReceiver* receiver)
+{
+    if (receiver && std::find(m_receivers.begin(), m_receivers.end(), receiver) == m_receivers.end())
+        m_receivers.push_back(receiver);
+}
+
+void TFilterGraph::setActive(bool active)
+{
+    if (active == Active())
+        return;
+    if (active)
+        SetUp();
+    else
+        TakeDown();
+}
+
+void TFilterGraph::SetUp()
+{
+    // 1. The pipeline with every element it needs (AppError names a missing one).
+    auto session = std::make_unique<GraphSession>(m_generation + 1);
+    // 2. Active.
+    m_session = std::move(session);
+    m_generation = m_session->generation();
+    m_stopPosition = -1;
+    // 3. Bus messages are posted to this object on the UI thread, tagged with the generation.
+    m_session->StartEvents([this](const BusNotice& notice) {
+        QMetaObject::invokeMethod(this, [this, notice] { OnBusNotice(notice); }, Qt::QueuedConnection);
+    });
+    // 4. Outside inspection: dot files after each render and state change (DumpGraph).
+    // 5. The bound components take their places in the video path.
+    std::shared_ptr<VideoRenderer> renderer = m_videoWindow ? m_videoWindow->Renderer() : nullptr;
+    m_session->ConnectVideoPath(m_grabber.data(), renderer);
+    if (m_grabber)
+        m_grabber->Attach();
+    if (renderer)
+        renderer->Attach();
+    // 6.
+    Notify(ControlNotice::Active, 1);
+}
+
+void TFilterGraph::TakeDown()
+{
+    // 1.
+    Notify(ControlNotice::Active, 0);
+    // 2. The bound components let go: no frame reaches them after this.
+    if (m_grabber)
+        m_grabber->Detach();
+    if (m_videoWindow)
+        m_videoWindow->Renderer()->Detach();
+    // 3. Events off; notices still queued carry an old generation and are dropped.
+    m_session->StopEvents();
+    ++m_generation;
+    // 4. Nothing to withdraw: dot files stay where they were written.
+    // 5. The pipeline and every element in it go (no lock of ours is held here).
+    m_session->Release();
+    // 6. Inactive.
+    m_session.reset();
+}
+
+int TFilterGraph::RenderMediaFile(const QString& path)
+{
+    if (!m_session)
+        return kResultFalse;
+    Notify(ControlNotice::FileRendering);
+    if (!m_session->Render(path))
+        return kResultFail;
+    // The stored volume; balance and rate stay at their defaults (centre, 1.0).
+    ApplyVolume();
+    DumpGraph("rendered");
+    Notify(ControlNotice::FileRendered);
+    return kResultOk;
+}
+
+bool TFilterGraph::PlayGraph()
+{
+    if (!m_session)
+        return false;
+    Notify(ControlNotice::Play);
+    return m_session->SetState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool TFilterGraph::PauseGraph()
+{
+    if (!m_session)
+        return false;
+    Notify(ControlNotice::Pause);
+    return m_session->SetState(GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS;
+}
+
+void TFilterGraph::StopAndClearGraph()
+{
+    if (!m_session)
+        return;
+    Notify(ControlNotice::Stop);
+    // READY is stopped: playbin lets go of what rendering built.
+    m_session->SetState(GST_STATE_READY);
+}
+
+GraphState TFilterGraph::GetGraphState() const
+{
+    if (!m_session)
+        return GraphState::Uninitialised;
+    return StateOf(m_session->TargetState());
+}
+
+void TFilterGraph::SetGraphVolume(int volume)
+{
+    m_volume = ClampVolume(volume);
+    if (m_session)
+        ApplyVolume();
+}
+
+void TFilterGraph::ApplyVolume()
+{
+    m_session->SetVolume(HundredthsDbToAmplitude(VolumeToHundredthsDb(m_volume, LinearVolume)));
+}
+
+bool TFilterGraph::HasSeeking() const { return m_session != nullptr; }
+
+bool TFilterGraph::GetDuration(int64_t& duration) const
+{
+    if (!m_session)
+        return false;
+    const std::optional<int64_t> nanoseconds = m_session->Duration();
+    if (!nanoseconds)
+        return false;
+    duration = *nanoseconds / kNanosecondsPerUnit;
+    return true;
+}
+
+bool TFilterGraph::GetCurrentPosition(int64_t& position) const
+{
+    if (!m_session)
+        return false;
+    const std::optional<int64_t> nanoseconds = m_session->Position();
+    if (!nanoseconds)
+        return false;
+    position = *nanoseconds / kNanosecondsPerUnit;
+    return true;
+}
+
+bool TFilterGraph::GetStopPosition(int64_t& position) const
+{
+    if (!m_session)
+        return false;
+    if (m_stopPosition >= 0) {
+        position = m_stopPosition;
+        return true;
+    }
+    return GetDuration(position);
+}
+
+bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
+{
+    if (!m_session)
+        return false;
+    int64_t present = -1;
+    const bool stopChanges = stop >= 0 && !(GetStopPosition(present) && present == stop);
+    const bool sought = m_session->Seek(std::max<int64_t>(current, 0) * kNanosecondsPerUnit,
+                                        stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
+    if (sought && stopChanges)
+        m_stopPosition = stop;
+    return sought;
+}
+
+TFilterGraph::Inspection TFilterGraph::Inspect() const
+{
+    if (!m_session)
+        return {};
+    return Inspection{m_session->AudioStreams(), m_session->VideoStreams(), m_session->Volume()};
+}
+
+void TFilterGraph::Notify(ControlNotice notice, int flag)
+{
+    const std::vector<NoticeReceiver*> receivers = m_receivers;
+    for (NoticeReceiver* receiver : receivers)
+        receiver->ControlNotify(notice, flag);
+}
+
+void TFilterGraph::NotifyEvent(GraphEventCode code)
+{
+    const std::vector<NoticeReceiver*> receivers = m_receivers;
+    for (NoticeReceiver* receiver : receivers)
+        receiver->GraphEventNotify(GraphEvent{code});
+}
+
+void TFilterGraph::OnBusNotice(const BusNotice& notice)
+{
+    // UI thread. A notice of a pipeline already taken down is dropped.
+    if (!m_session || notice.generation != m_generation)
+        return;
+    ui::Guarded([&] {
+        switch (notice.kind) {
+        case BusNotice::Kind::NewClock:
+            if (m_session->CountNewClock())
+                NotifyEvent(GraphEventCode::ClockChanged);
+            break;
+        case BusNotice::Kind::ClockLost:
+            NotifyEvent(GraphEventCode::ClockChanged);
+            if (m_session && notice.generation == m_generation)
+                m_session->RestartClock();
+            break;
+        case BusNotice::Kind::PipelineStateChanged:
+            DumpGraph("state");
+            break;
+        case BusNotice::Kind::EndOfStream:
+            NotifyEvent(GraphEventCode::Complete);
+            break;
+        case BusNotice::Kind::Error:
+            NotifyEvent(GraphEventCode::ErrorAbort);
+            break;
+        }
+    });
+}
+
+void TFilterGraph::DumpGraph(const char* label)
+{
+    if (GraphEdit)
+        m_session->DumpDot(label);
+}
+
+}  // namespace media

@@ -1,0 +1,94 @@
+#pragma once
+
+// Media-layer internal: one pipeline, from a graph set-up to its take-down.
+
+#include "BusNotice.h"
+#include "GstElements.h"
+#include "VideoSinkBin.h"
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace media {
+
+class TSampleGrabber;
+class VideoRenderer;
+
+// One playbin with our video and audio sinks. All calls on the UI thread. The
+// pipeline's bus reaches the graph through a sync handler that classifies each
+// message on the posting thread and hands it on without blocking.
+class GraphSession {
+public:
+    // Hands a bus notice to the UI thread; called on any thread, must not block.
+    using Poster = std::function<void(const BusNotice&)>;
+
+    // The longest a render waits for the pipeline to preroll.
+    static constexpr std::chrono::milliseconds kRenderTimeout{5000};
+
+    // Creates the pipeline and its sinks; raises AppError naming a missing element.
+    explicit GraphSession(uint64_t generation);
+    // Releases the pipeline if Release has not run.
+    ~GraphSession();
+    GraphSession(const GraphSession&) = delete;
+    GraphSession& operator=(const GraphSession&) = delete;
+
+    uint64_t generation() const { return m_generation; }
+
+    // Bus notices on (set-up) and off (take-down); after StopEvents returns no
+    // notice of this pipeline is posted.
+    void StartEvents(Poster post);
+    void StopEvents();
+
+    // Routes the video through the grabber into the preview's renderer.
+    void ConnectVideoPath(TSampleGrabber* grabber, std::shared_ptr<VideoRenderer> renderer);
+
+    // Sets the pipeline to NULL and lets it go; no streaming thread runs afterwards.
+    // Call with no lock held that a streaming thread may wait for.
+    void Release();
+
+    // Builds the pipeline for the file and waits, bounded, for it to preroll (PAUSED).
+    // True on success, a partial render (some streams only) included. On failure the
+    // pipeline is left in READY.
+    bool Render(const QString& path);
+
+    GstStateChangeReturn SetState(GstState state);
+    // The state the pipeline is going to, read without waiting; after a failed
+    // change, the state it stayed in.
+    GstState TargetState() const;
+    // After a lost clock: PAUSED and back to PLAYING, so the pipeline selects a new clock.
+    void RestartClock();
+
+    void SetVolume(double amplitude);
+    double Volume() const;
+    int AudioStreams() const;
+    int VideoStreams() const;
+
+    // Positions in nanoseconds.
+    std::optional<int64_t> Duration() const;
+    std::optional<int64_t> Position() const;
+    // A flushing, accurate seek to start; stop is left as it is when absent.
+    bool Seek(int64_t start, std::optional<int64_t> stop);
+
+    // Counts a new clock; true for every clock after the pipeline's first.
+    bool CountNewClock() { return ++m_clocks > 1; }
+
+    // Writes the pipeline as a Graphviz dot file into GST_DEBUG_DUMP_DOT_DIR.
+    void DumpDot(const char* label);
+
+private:
+    struct BusRelay;
+    static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer relay);
+
+    uint64_t m_generation;
+    ElementPtr m_pipeline;
+    std::unique_ptr<VideoSinkBin> m_videoSink;
+    std::shared_ptr<BusRelay> m_relay;
+    unsigned m_clocks = 0;
+    unsigned m_dumps = 0;
+};
+
+}  // namespace media

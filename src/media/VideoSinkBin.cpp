@@ -1,0 +1,207 @@
+#include "VideoSinkBin.h"
+
+#include "PreviewScale.h"
+#include "SampleGrabber.h"
+#include "VideoRenderer.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace media {
+
+namespace {
+
+// The colour conversion runs on several threads (at least two, at most four).
+unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+
+ConnectedFormat FormatOf(const GstVideoInfo& info)
+{
+    ConnectedFormat format;
+    format.major = ConnectedFormat::Major::Video;
+    format.block = ConnectedFormat::Block::VideoInfo;
+    format.blockSize = 88;
+    format.width = GST_VIDEO_INFO_WIDTH(&info);
+    format.height = GST_VIDEO_INFO_HEIGHT(&info);  // positive: bottom-up rows
+    format.bitCount = 24;
+    format.compression = 0;
+    format.sizeImage = static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) *
+                       static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
+    return format;
+}
+
+}  // namespace
+
+VideoSinkBin::VideoSinkBin()
+{
+    ElementPtr convert = MakeElement("videoconvert");
+    ElementPtr bgr = MakeElement("capsfilter");
+    ElementPtr flip = MakeElement("videoflip");
+    ElementPtr grabber = MakeElement("identity", "SampleGrabber");
+    ElementPtr sink = MakeElement("appsink", "VideoWindow");
+    m_bin.reset(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("VideoSinkBin"))));
+
+    g_object_set(convert.get(), "n-threads", ConversionThreads(), nullptr);
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGR");
+    g_object_set(bgr.get(), "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_util_set_object_arg(G_OBJECT(flip.get()), "method", "vertical-flip");
+    g_object_set(grabber.get(), "silent", TRUE, nullptr);
+    g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+                 "emit-signals", FALSE, nullptr);
+
+    gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), bgr.get(), flip.get(), grabber.get(), sink.get(), nullptr);
+    gst_element_link_many(convert.get(), bgr.get(), flip.get(), grabber.get(), sink.get(), nullptr);
+
+    GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
+    gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
+
+    m_grabberElement = grabber.get();
+    m_appSink = sink.get();
+    gst_segment_init(&m_segment, GST_FORMAT_TIME);
+    gst_video_info_init(&m_previewInfo);
+}
+
+VideoSinkBin::~VideoSinkBin()
+{
+    if (m_previewCaps)
+        gst_caps_unref(m_previewCaps);
+}
+
+void VideoSinkBin::Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRenderer> renderer)
+{
+    m_grabber = grabber;
+    m_renderer = std::move(renderer);
+
+    GstPad* grabberPad = gst_element_get_static_pad(m_grabberElement, "sink");
+    gst_pad_add_probe(grabberPad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &VideoSinkBin::OnGrabberPad, this, nullptr);
+    gst_object_unref(grabberPad);
+
+    GstPad* sinkPad = gst_element_get_static_pad(m_appSink, "sink");
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &VideoSinkBin::OnRendererPad, this, nullptr);
+    gst_object_unref(sinkPad);
+
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = &VideoSinkBin::OnPreroll;
+    callbacks.new_sample = &VideoSinkBin::OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(m_appSink), &callbacks, this, nullptr);
+}
+
+// --- the grabber's place: streaming thread ---
+
+GstPadProbeReturn VideoSinkBin::OnGrabberPad(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    auto* bin = static_cast<VideoSinkBin*>(self);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        bin->GrabberBuffer(GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+            bin->GrabberBuffer(gst_buffer_list_get(list, i));
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            bin->GrabberCaps(caps);
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            if (segment->format == GST_FORMAT_TIME)
+                gst_segment_copy_into(segment, &bin->m_segment);
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            gst_segment_init(&bin->m_segment, GST_FORMAT_TIME);
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void VideoSinkBin::GrabberCaps(GstCaps* caps)
+{
+    if (!m_grabber)
+        return;
+    GstVideoInfo info;
+    if (caps && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGR)
+        m_grabber->SetConnectedFormat(FormatOf(info));
+    else
+        m_grabber->SetConnectedFormat(std::nullopt);
+}
+
+void VideoSinkBin::GrabberBuffer(GstBuffer* buffer)
+{
+    if (!m_grabber || !buffer)
+        return;
+    double sampleTime = 0.0;
+    if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const guint64 streamTime = gst_segment_to_stream_time(&m_segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (streamTime != GST_CLOCK_TIME_NONE)
+            sampleTime = static_cast<double>(streamTime) / GST_SECOND;
+    }
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    m_grabber->DeliverFrame(sampleTime, map.data, static_cast<int32_t>(std::min<gsize>(map.size, G_MAXINT32)));
+    gst_buffer_unmap(buffer, &map);
+}
+
+// --- the preview's renderer: streaming thread of the sink ---
+
+GstPadProbeReturn VideoSinkBin::OnRendererPad(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    auto* bin = static_cast<VideoSinkBin*>(self);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event && GST_EVENT_TYPE(event) == GST_EVENT_CAPS && bin->m_renderer)
+        bin->m_renderer->SetConnected();
+    return GST_PAD_PROBE_OK;
+}
+
+GstFlowReturn VideoSinkBin::OnPreroll(GstAppSink* sink, gpointer self)
+{
+    if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
+        static_cast<VideoSinkBin*>(self)->PresentSample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn VideoSinkBin::OnSample(GstAppSink* sink, gpointer self)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
+        static_cast<VideoSinkBin*>(self)->PresentSample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+void VideoSinkBin::PresentSample(GstSample* sample)
+{
+    if (!m_renderer)
+        return;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (!caps || !buffer)
+        return;
+    if (caps != m_previewCaps) {
+        if (!gst_video_info_from_caps(&m_previewInfo, caps))
+            return;
+        gst_caps_replace(&m_previewCaps, caps);
+    }
+    const QSize target = m_renderer->TargetSize();
+    if (target.isEmpty())
+        return;
+
+    // The buffer is released as soon as the stretched copy exists.
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const BottomUpBgrFrame frame{map.data, GST_VIDEO_INFO_WIDTH(&m_previewInfo), GST_VIDEO_INFO_HEIGHT(&m_previewInfo),
+                                 GST_VIDEO_INFO_PLANE_STRIDE(&m_previewInfo, 0), map.size};
+    QImage stretched = StretchBottomUpBgr(frame, target);
+    gst_buffer_unmap(buffer, &map);
+    if (!stretched.isNull())
+        m_renderer->Present(std::move(stretched));
+}
+
+}  // namespace media

@@ -1,0 +1,60 @@
+#pragma once
+
+// Media-layer internal: the video sink of one pipeline.
+
+#include "GstElements.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <memory>
+
+namespace media {
+
+class TSampleGrabber;
+class VideoRenderer;
+
+// The video sink bin that playbin renders the video into:
+//   videoconvert (several threads) ! video/x-raw,format=BGR ! videoflip (bottom-up rows)
+//   ! identity "SampleGrabber" (its sink pad feeds the grabber, once per frame)
+//   ! appsink "VideoWindow" (in step with the clock, feeds the preview's renderer)
+// The frames are converted once; the grabber and the preview see the same frames.
+class VideoSinkBin {
+public:
+    // Creates the bin; raises AppError naming an element that is not installed.
+    VideoSinkBin();
+    ~VideoSinkBin();
+    VideoSinkBin(const VideoSinkBin&) = delete;
+    VideoSinkBin& operator=(const VideoSinkBin&) = delete;
+
+    GstElement* bin() const { return m_bin.get(); }
+
+    // Routes the frames to the grabber and the preview (either may be absent).
+    // UI thread, while the pipeline is in NULL; both must outlive the pipeline.
+    void Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRenderer> renderer);
+
+private:
+    static GstPadProbeReturn OnGrabberPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstPadProbeReturn OnRendererPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+
+    void GrabberCaps(GstCaps* caps);
+    void GrabberBuffer(GstBuffer* buffer);
+    void PresentSample(GstSample* sample);
+
+    ElementPtr m_bin;
+    GstElement* m_grabberElement = nullptr;  // owned by the bin
+    GstElement* m_appSink = nullptr;         // owned by the bin
+
+    // Set on the UI thread before streaming starts; read on the streaming thread.
+    TSampleGrabber* m_grabber = nullptr;
+    std::shared_ptr<VideoRenderer> m_renderer;
+
+    // Streaming thread only (the grabber's pad and the sink's pad each stream on one thread).
+    GstSegment m_segment;
+    GstVideoInfo m_previewInfo;
+    GstCaps* m_previewCaps = nullptr;
+};
+
+}  // namespace media

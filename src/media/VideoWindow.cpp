@@ -1,0 +1,86 @@
+#include "VideoWindow.h"
+
+#include "VideoRenderer.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace media {
+
+TVideoWindow::TVideoWindow(QWidget* parent)
+    : QWidget(parent), m_renderer(std::make_shared<VideoRenderer>([this] { RequestRepaint(); }))
+{
+    setObjectName(QStringLiteral("VideoWindow"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateTargetSize();
+}
+
+TVideoWindow::~TVideoWindow()
+{
+    // No frame and no repaint request reach this window from a pipeline that is still up.
+    m_renderer->Detach();
+}
+
+void TVideoWindow::ControlNotify(ControlNotice notice, int flag)
+{
+    switch (notice) {
+    case ControlNotice::Play:
+        // The video is placed only when a video stream reached the renderer.
+        m_placed = m_renderer->Connected();
+        update();
+        break;
+    case ControlNotice::Active:
+        if (flag == 0) {
+            // The old graph's video goes with it.
+            m_placed = false;
+            update();
+        }
+        break;
+    case ControlNotice::Pause:
+    case ControlNotice::Stop:
+    case ControlNotice::FileRendering:
+    case ControlNotice::FileRendered:
+        break;
+    }
+}
+
+void TVideoWindow::GraphEventNotify(const GraphEvent&) {}
+
+void TVideoWindow::RequestRepaint()
+{
+    // Streaming thread: at most one repaint request is on its way at any time.
+    if (m_repaintPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_repaintPending.store(false);
+            if (m_placed)
+                update();
+        },
+        Qt::QueuedConnection);
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QImage frame = m_placed ? m_renderer->Frame() : QImage();
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QRectF(rect()), frame);
+}
+
+void TVideoWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateTargetSize();
+}
+
+void TVideoWindow::UpdateTargetSize()
+{
+    m_renderer->SetTargetSize((QSizeF(size()) * devicePixelRatioF()).toSize());
+}
+
+}  // namespace media

@@ -1,0 +1,59 @@
+// A graph that cannot be made at all: an element of the video path is missing.
+// The set-up raises one error naming it and leaves the graph inactive.
+
+#include "AppError.h"
+#include "ErrorHandler.h"
+#include "ErrorRecorder.h"
+#include "Fixtures.h"
+#include "MediaTestKit.h"
+
+#include <QTest>
+#include <gst/gst.h>
+
+using media::GraphState;
+using media::TFilterGraph;
+
+class MediaMissingElement : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void missingElementIsNamed();
+};
+
+void MediaMissingElement::initTestCase()
+{
+    mediatest::UseSilentAudioSink();
+    gst_init(nullptr, nullptr);
+}
+
+void MediaMissingElement::missingElementIsNamed()
+{
+    mediatest::Rig rig;
+    // With everything installed the graph comes up.
+    rig.graph.setActive(true);
+    QVERIFY(rig.graph.Active());
+    rig.graph.setActive(false);
+    rig.receiver.log.clear();
+
+    // Take videoflip out of this process's registry.
+    GstRegistry* registry = gst_registry_get();
+    GstPluginFeature* flip = gst_registry_lookup_feature(registry, "videoflip");
+    QVERIFY(flip);
+    gst_registry_remove_feature(registry, flip);
+    gst_object_unref(flip);
+
+    ErrorRecorder errors;
+    ui::Guarded([&] { rig.graph.setActive(true); });
+    QCOMPARE(errors.texts().size(), 1);
+    QVERIFY2(errors.texts().first().contains(QStringLiteral("videoflip")), qPrintable(errors.texts().first()));
+    QVERIFY(errors.texts().first().contains(QStringLiteral("gstreamer1.0-plugins-good")));
+    QVERIFY(!rig.graph.Active());
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
+    QVERIFY(rig.receiver.log.isEmpty());
+    // The rest of an opening finds no graph and does nothing.
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("clip.mkv"))), TFilterGraph::kResultFalse);
+    QVERIFY(!rig.graph.PlayGraph());
+}
+
+QTEST_MAIN(MediaMissingElement)
+#include "tst_media_missing_element.moc"

@@ -1,0 +1,301 @@
+#include "Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtDebug>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace Fixtures {
+
+namespace {
+
+// How one fixture is made: a gst-launch-1.0 description (with %1 for the output
+// file, as one token), an ffmpeg argument list (with %1), or a function writing the file itself.
+struct Recipe {
+    Info info;
+    QString gstLaunch;
+    QStringList ffmpeg;
+    std::function<bool(const QString&)> write;
+    int timeoutSeconds = 120;
+};
+
+QString Video(int frames, int width = 160, int height = 120, int fps = 25)
+{
+    return QStringLiteral("videotestsrc num-buffers=%1 pattern=smpte horizontal-speed=2 ! "
+                          "video/x-raw,width=%2,height=%3,framerate=%4/1 ! videoconvert")
+        .arg(frames)
+        .arg(width)
+        .arg(height)
+        .arg(fps);
+}
+
+// One audio buffer per video frame at 25 frames/s.
+QString Audio(int buffers, int rate = 44100, int perSecond = 25)
+{
+    return QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=%2 wave=sine ! "
+                          "audio/x-raw,rate=%3,channels=2 ! audioconvert")
+        .arg(buffers)
+        .arg(rate / perSecond)
+        .arg(rate);
+}
+
+QString Muxed(const QString& video, const QString& mux, const QString& audio)
+{
+    return QStringLiteral("%1 ! %2 name=mux ! filesink location=%3 %4 ! mux.").arg(video, mux, QStringLiteral("%1"), audio);
+}
+
+constexpr Info kClip{true, true, 160, 120, 50, 2.0};
+
+bool WriteEmpty(const QString& file)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool WriteGarbage(const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QRandomGenerator random(20240917u);
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    bytes[0] = 'X';  // never a RIFF header by chance
+    return out.write(bytes) == bytes.size();
+}
+
+QString RawBgr(int width, int height)
+{
+    return QStringLiteral("videotestsrc num-buffers=20 pattern=smpte horizontal-speed=4 ! "
+                          "video/x-raw,format=BGR,width=%1,height=%2,framerate=10/1 ! avimux ! "
+                          "filesink location=%3")
+        .arg(width)
+        .arg(height)
+        .arg(QStringLiteral("%1"));
+}
+
+QStringList RealMedia()
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("smptebars=size=160x120:rate=25:duration=2"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"), QStringLiteral("-c:v"),
+            QStringLiteral("rv20"), QStringLiteral("-b:v"), QStringLiteral("200k"), QStringLiteral("-c:a"),
+            QStringLiteral("ac3"), QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("rm"), QStringLiteral("%1")};
+}
+
+const std::map<QString, Recipe>& Recipes()
+{
+    static const std::map<QString, Recipe> recipes = [] {
+        std::map<QString, Recipe> r;
+        const QString mpeg1 = Muxed(Video(50) + QStringLiteral(" ! mpeg2enc format=0"), QStringLiteral("mplex"),
+                                    Audio(50) + QStringLiteral(" ! twolamemp2enc"));
+        const QString h264 = Video(50) + QStringLiteral(" ! x264enc speed-preset=ultrafast");
+        r[QStringLiteral("clip.mpg")] = {kClip, mpeg1, {}, {}};
+        r[QStringLiteral("clip.dat")] = {kClip, mpeg1, {}, {}};
+        r[QStringLiteral("clip.vob")] = {
+            kClip,
+            Muxed(Video(50) + QStringLiteral(" ! mpeg2enc format=8"), QStringLiteral("mplex format=8"),
+                  Audio(50, 48000) + QStringLiteral(" ! avenc_ac3")),
+            {},
+            {}};
+        // The encoder stamps its output 1000 hours on; identity makes it start at 0 for the ASF muxer.
+        r[QStringLiteral("clip.wmv")] = {
+            kClip,
+            Muxed(Video(50) + QStringLiteral(" ! avenc_wmv2 ! identity single-segment=true"), QStringLiteral("avmux_asf"),
+                  Audio(50) + QStringLiteral(" ! avenc_wmav2")),
+            {},
+            {}};
+        r[QStringLiteral("clip.avi")] = {kClip,
+                                         Muxed(Video(50) + QStringLiteral(" ! avenc_mpeg4"), QStringLiteral("avimux"),
+                                               Audio(50) + QStringLiteral(" ! lamemp3enc")),
+                                         {},
+                                         {}};
+        r[QStringLiteral("clip.rm")] = {kClip, {}, RealMedia(), {}};
+        r[QStringLiteral("clip.rmvb")] = {kClip, {}, RealMedia(), {}};
+        r[QStringLiteral("clip.mkv")] = {
+            kClip, Muxed(h264, QStringLiteral("matroskamux"), Audio(50) + QStringLiteral(" ! vorbisenc")), {}, {}};
+        r[QStringLiteral("clip.mov")] = {
+            kClip, Muxed(h264, QStringLiteral("qtmux"), Audio(50) + QStringLiteral(" ! avenc_aac")), {}, {}};
+        r[QStringLiteral("clip.mp4")] = {
+            kClip, Muxed(h264, QStringLiteral("mp4mux"), Audio(50) + QStringLiteral(" ! avenc_aac")), {}, {}};
+        r[QStringLiteral("clip.flv")] = {kClip,
+                                         Muxed(Video(50) + QStringLiteral(" ! avenc_flv"), QStringLiteral("flvmux"),
+                                               Audio(50) + QStringLiteral(" ! lamemp3enc ! mpegaudioparse")),
+                                         {},
+                                         {}};
+        r[QStringLiteral("clip.webm")] = {kClip,
+                                          Muxed(Video(50) + QStringLiteral(" ! vp8enc deadline=1"),
+                                                QStringLiteral("webmmux"),
+                                                Audio(50, 48000) + QStringLiteral(" ! vorbisenc")),
+                                          {},
+                                          {}};
+        r[QStringLiteral("clip-10s.mkv")] = {
+            Info{true, true, 160, 120, 250, 10.0},
+            Muxed(Video(250) + QStringLiteral(" ! x264enc speed-preset=ultrafast"), QStringLiteral("matroskamux"),
+                  Audio(250) + QStringLiteral(" ! vorbisenc")),
+            {},
+            {}};
+        r[QStringLiteral("audio-only.mkv")] = {
+            Info{false, true, 0, 0, 0, 2.0},
+            Audio(50) + QStringLiteral(" ! vorbisenc ! matroskamux ! filesink location=%1"),
+            {},
+            {}};
+        r[QStringLiteral("empty.avi")] = {Info{}, {}, {}, WriteEmpty};
+        r[QStringLiteral("garbage.avi")] = {Info{}, {}, {}, WriteGarbage};
+        r[QStringLiteral("bgr-raw.avi")] = {Info{true, false, 160, 120, 20, 2.0}, RawBgr(160, 120), {}, {}};
+        r[QStringLiteral("bgr-raw-odd.avi")] = {Info{true, false, 161, 121, 20, 2.0}, RawBgr(161, 121), {}, {}};
+        Recipe bench{Info{true, true, 1920, 1080, 300, 10.0},
+                     Muxed(QStringLiteral("videotestsrc num-buffers=300 pattern=smpte horizontal-speed=4 ! "
+                                          "video/x-raw,width=1920,height=1080,framerate=30/1 ! videoconvert ! "
+                                          "x264enc speed-preset=veryfast bitrate=8000 key-int-max=60"),
+                           QStringLiteral("mp4mux"), Audio(300, 48000, 30) + QStringLiteral(" ! avenc_aac")),
+                     {},
+                     {},
+                     600};
+        r[QStringLiteral("bench-1080p30.mp4")] = bench;
+        return r;
+    }();
+    return recipes;
+}
+
+QString CacheFolder()
+{
+    QString folder = qEnvironmentVariable("OSTREVIN_FIXTURES");
+    if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("ostrevin-fixtures"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool Run(const QString& program, const QStringList& arguments, int timeoutSeconds, const QString& name)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        qWarning().noquote() << "fixture" << name << ":" << program << "does not start";
+        return false;
+    }
+    if (!process.waitForFinished(timeoutSeconds * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning().noquote() << "fixture" << name << ":" << program << "timed out";
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning().noquote() << "fixture" << name << ":" << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool Make(const Recipe& recipe, const QString& file, const QString& name)
+{
+    if (recipe.write)
+        return recipe.write(file);
+    if (!recipe.ffmpeg.isEmpty()) {
+        QStringList arguments = recipe.ffmpeg;
+        arguments.last() = arguments.last().arg(file);
+        return Run(QStringLiteral("ffmpeg"), arguments, recipe.timeoutSeconds, name);
+    }
+    // gst-launch-1.0 takes each argument as one token (spaces in it escaped), so the
+    // output path stays whole however it is spelt.
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-e")};
+    for (const QString& token : recipe.gstLaunch.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        arguments << (token.contains(QLatin1String("%1")) ? token.arg(file) : token);
+    return Run(QStringLiteral("gst-launch-1.0"), arguments, recipe.timeoutSeconds, name) && QFileInfo(file).size() > 0;
+}
+
+}  // namespace
+
+QString path(const QString& name)
+{
+    const auto found = Recipes().find(name);
+    if (found == Recipes().end()) {
+        qWarning().noquote() << "no fixture named" << name;
+        return {};
+    }
+    const QDir folder(CacheFolder());
+    const QString target = folder.filePath(name);
+    if (QFileInfo::exists(target))
+        return target;
+
+    // One maker per file across processes; the others wait and find it made.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(15 * 60 * 1000);
+    if (!lock.lock()) {
+        qWarning().noquote() << "fixture" << name << ": cannot lock" << lock.fileName();
+        return {};
+    }
+    if (QFileInfo::exists(target))
+        return target;
+    const QString temporary = folder.filePath(
+        QStringLiteral(".%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
+    QFile::remove(temporary);
+    const bool made = Make(found->second, temporary, name);
+    if (!made || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        qWarning().noquote() << "fixture" << name << "could not be made";
+        return {};
+    }
+    return target;
+}
+
+Info info(const QString& name)
+{
+    const auto found = Recipes().find(name);
+    return found == Recipes().end() ? Info{} : found->second.info;
+}
+
+QStringList playableVideos()
+{
+    return {QStringLiteral("clip.mpg"), QStringLiteral("clip.dat"), QStringLiteral("clip.vob"),
+            QStringLiteral("clip.wmv"), QStringLiteral("clip.avi"), QStringLiteral("clip.rm"),
+            QStringLiteral("clip.rmvb"), QStringLiteral("clip.mkv"), QStringLiteral("clip.mov"),
+            QStringLiteral("clip.flv"), QStringLiteral("clip.mp4"), QStringLiteral("clip.webm")};
+}
+
+QByteArray rawAviFrame(const QString& path, int index)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    auto u32 = [&](qsizetype at) {
+        const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
+        return static_cast<quint32>(p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24));
+    };
+    // Walk RIFF/LIST chunks down to the "movi" list, then count its video chunks.
+    std::function<QByteArray(qsizetype, qsizetype, int&)> walk = [&](qsizetype at, qsizetype end, int& seen) {
+        while (at + 8 <= end) {
+            const QByteArray id = data.mid(at, 4);
+            const qsizetype size = u32(at + 4);
+            if (id == "RIFF" || id == "LIST") {
+                const bool movi = data.mid(at + 8, 4) == "movi";
+                const QByteArray inner = walk(at + 12, std::min(at + 8 + size, end), seen);
+                if (!inner.isNull() || movi)
+                    return inner;
+            } else if (id == "00db" || id == "00dc") {
+                if (seen++ == index)
+                    return data.mid(at + 8, size);
+            }
+            at += 8 + size + (size & 1);
+        }
+        return QByteArray();
+    };
+    int seen = 0;
+    return walk(0, data.size(), seen);
+}
+
+}  // namespace Fixtures

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Media files for tests, generated on first use with gst-launch-1.0 (and Debian's
+// ffmpeg for RealMedia, which GStreamer cannot write) into the folder named by
+// OSTREVIN_FIXTURES, or a folder under the system's temp folder. Safe when several
+// test programs ask for the same file at once: each file is made under a lock into a
+// temporary name and renamed into place.
+//
+// The files:
+//   clip.mpg clip.dat clip.vob clip.wmv clip.avi clip.rm clip.rmvb clip.mkv clip.mov
+//   clip.flv clip.mp4 clip.webm
+//                     2 s, 160 x 120, 25 frames/s, moving SMPTE bars, with a sine tone
+//   clip-10s.mkv      the same for 10 s (H.264 + Vorbis)
+//   audio-only.mkv    2 s of a sine tone (Vorbis), no video
+//   empty.avi         0 bytes
+//   garbage.avi       64 KiB of pseudo-random bytes (fixed seed), no media at all
+//   bgr-raw.avi       uncompressed 24-bit BGR video, 160 x 120, 10 frames/s, 20 frames,
+//   bgr-raw-odd.avi   and the same at 161 x 121 (rows padded to 484 bytes); no audio.
+//                     Content: videotestsrc pattern=smpte horizontal-speed=4 (the SMPTE
+//                     bars moving 4 pixels left per frame). The AVI stores each frame as
+//                     a DIB: bottom-up rows, 4-byte padded, exactly as the grabber
+//                     delivers it; rawAviFrame() reads frame n from the file without any
+//                     decoder. The fill bytes at the end of each row (161 x 121: bytes
+//                     483 of each 484) carry no picture and are not defined: compare the
+//                     first width x 3 bytes of each row.
+//   bench-1080p30.mp4 10 s, 1920 x 1080, 30 frames/s H.264 (8 Mbit/s) with AAC audio.
+namespace Fixtures {
+
+struct Info {
+    bool video = false;
+    bool audio = false;
+    int width = 0;
+    int height = 0;
+    int frames = 0;          // video frames in the file
+    double seconds = 0.0;    // nominal length
+};
+
+// The full path of the named fixture, generated when missing. Empty (with a
+// warning saying why) when it cannot be made.
+QString path(const QString& name);
+
+// What the named fixture holds.
+Info info(const QString& name);
+
+// The twelve video types a user opens: the ten of the open dialog, MP4 and WebM.
+QStringList playableVideos();
+
+// The index-th video frame stored in an uncompressed AVI (the bytes of its n-th
+// "00db"/"00dc" chunk), read straight from the file; empty when there is none.
+QByteArray rawAviFrame(const QString& path, int index);
+
+}  // namespace Fixtures
