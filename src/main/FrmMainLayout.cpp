@@ -5,6 +5,7 @@
 #include "FilterGraph.h"
 #include "BlankRunLabel.h"
 #include "Image.h"
+#include "Placement.h"
 #include "SampleGrabber.h"
 #include "SpinEdit.h"
 #include "TrackBar.h"
@@ -22,22 +23,7 @@
 
 namespace {
 
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun")});
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+using ui::Place;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
 {
@@ -85,7 +71,7 @@ void TFrmMain::BuildLayout()
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Ostrevin"));
-    setFont(WindowFont());
+    setFont(ui::PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, 12));
     setFixedSize(791, 422);
 
     FilterGraph = new media::TFilterGraph(this);

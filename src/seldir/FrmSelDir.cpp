@@ -1,6 +1,7 @@
 #include "FrmSelDir.h"
 
 #include "ErrorHandler.h"
+#include "Placement.h"
 #include "ShellTreeView.h"
 
 #include <QFrame>
@@ -11,27 +12,10 @@
 
 namespace {
 
-QFont Font(const QStringList& families, int pixelSize)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
 // A graphic button that never takes the keyboard focus.
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* button = Place(new QToolButton(parent), name, l, t, w, h);
+    auto* button = ui::Place(new QToolButton(parent), name, l, t, w, h);
     button->setText(caption);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -54,17 +38,17 @@ void TFrmSelDir::BuildLayout()
     setWindowTitle(QStringLiteral("选择目录"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFont(Font({QStringLiteral("MS Sans Serif")}, 11));
+    setFont(ui::PixelFont({QStringLiteral("MS Sans Serif")}, 11));
     resize(552, 273);
 
-    pl = Place(new QFrame(this), "pl", 0, 0, 545, 257);
+    pl = ui::Place(new QFrame(this), "pl", 0, 0, 545, 257);
     pl->setFrameShape(QFrame::NoFrame);
 
-    Label14 = Place(new QLabel(QStringLiteral("选择目录："), pl), "Label14", 18, 18, 60, 13);
+    Label14 = ui::Place(new QLabel(QStringLiteral("选择目录："), pl), "Label14", 18, 18, 60, 13);
 
-    edFileDir = Place(new QLineEdit(QStringLiteral("桌面"), pl), "edFileDir", 80, 16, 353, 22);
+    edFileDir = ui::Place(new QLineEdit(QStringLiteral("桌面"), pl), "edFileDir", 80, 16, 353, 22);
     edFileDir->setFrame(false);  // soft bevel, no border
-    edFileDir->setFont(Font({QStringLiteral("Arial")}, 12));
+    edFileDir->setFont(ui::PixelFont({QStringLiteral("Arial")}, 12));
     QPalette navy = edFileDir->palette();
     navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
     edFileDir->setPalette(navy);
@@ -72,10 +56,10 @@ void TFrmSelDir::BuildLayout()
     btnUnLoadReady = SpeedButton(pl, "btnUnLoadReady", QStringLiteral("取消"), 437, 14, 49, 24);
     btnSure = SpeedButton(pl, "btnSure", QStringLiteral("确认"), 488, 14, 49, 24);
 
-    ShellTreeView1 = Place(new seldir::ShellTreeView(pl), "ShellTreeView1", 18, 41, 514, 192);
+    ShellTreeView1 = ui::Place(new seldir::ShellTreeView(pl), "ShellTreeView1", 18, 41, 514, 192);
     ShellTreeView1->setRootIsDecorated(false);  // no lines or button at the computer
     ShellTreeView1->setIndentation(19);
-    ShellTreeView1->setFont(Font({QStringLiteral("宋体"), QStringLiteral("SimSun")}, 12));
+    ShellTreeView1->setFont(ui::PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, 12));
 
     QWidget::setTabOrder(edFileDir, ShellTreeView1);
 }
