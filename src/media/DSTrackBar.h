@@ -52,6 +52,7 @@ public:
     // Raised after each update with the play position and the duration, in ms.
     using TimerHandler = std::function<void(uint32_t CurrentPos, uint32_t StopPos)>;
 
+    // The interval the window runs the bar with: one thumb step is 300 ms of media.
     static constexpr int kDefaultTimerInterval = 300;
 
     explicit TDSTrackBar(QWidget* parent = nullptr);
@@ -60,12 +61,12 @@ public:
     void SetFilterGraph(TFilterGraph* graph) { m_graph = graph; }
     TFilterGraph* FilterGraph() const { return m_graph; }
 
-    // Milliseconds between ticks; 0 stops the ticks. Qt refuses a negative one:
-    // starting the timer with it raises the timer error.
+    // Milliseconds between ticks; 0 stops the ticks. A change restarts the timer,
+    // so while ticking it can raise the timer error (Qt refuses a negative interval).
     int TimerInterval() const { return m_timerInterval; }
     void setTimerInterval(int interval);
 
-    // The OnTimer handler; setting it restarts the timer.
+    // The OnTimer handler; setting it restarts the timer (and can raise the timer error).
     void SetOnTimer(TimerHandler handler);
 
     // State, for the owner and for tests.
