@@ -290,8 +290,8 @@ void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const
     const size_t copied = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), imageSize));
     if (std::memcmp(image.bits.get(), buffer, copied) != 0)
         Fail("copied bytes differ from the buffer's first bytes", f, length);
-    const uint8_t* rest = image.bits.get() + copied;
-    if (std::any_of(rest, image.bits.get() + full, [](uint8_t b) { return b != 0; }))
+    const uint8_t* bits = image.bits.get();
+    if (std::any_of(bits + copied, bits + full, [](uint8_t b) { return b != 0; }))
         Fail("bytes beyond the copied part are not 0", f, length);
 }
 

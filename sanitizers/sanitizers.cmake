@@ -12,6 +12,7 @@ set(_ostrevin_sanitizers_dir ${CMAKE_CURRENT_LIST_DIR})
 set(OSTREVIN_ASAN_OPTIONS
   halt_on_error=1                  # stop at the first report
   detect_leaks=1                   # LeakSanitizer at exit
+  fast_unwind_on_malloc=0          # whole allocation stacks through the libraries built without frame pointers
   detect_stack_use_after_return=1
   check_initialization_order=1
   strict_init_order=1
@@ -64,7 +65,14 @@ function(add_test)
     "ASAN_OPTIONS=set:${asan}"
     "LSAN_OPTIONS=set:${lsan}"
     "UBSAN_OPTIONS=set:${ubsan}"
-    "TSAN_OPTIONS=set:${tsan}")
+    "TSAN_OPTIONS=set:${tsan}"
+    # GLib 2.74 carves GObjects, GstCaps, GstBuffers and the like out of its own slab
+    # (GSlice), where the sanitizers cannot see single blocks: a leaked element or a
+    # buffer used after its release would go unnoticed. Plain malloc makes each one a
+    # block of its own; gc-friendly clears freed GLib memory so stale pointers in it
+    # do not keep leaked blocks alive.
+    "G_SLICE=set:always-malloc"
+    "G_DEBUG=set:gc-friendly")
   set_property(TEST ${test} APPEND PROPERTY FAIL_REGULAR_EXPRESSION ${OSTREVIN_SANITIZER_FAILURE})
   set_property(TEST ${test} APPEND PROPERTY LABELS "sanitize-${OSTREVIN_SANITIZE}")
   get_property(scheduled DIRECTORY PROPERTY _OSTREVIN_TIMEOUTS_SCALED SET)

@@ -20,7 +20,7 @@ const char* PackageOf(const char* factory)
         {"playbin", "gstreamer1.0-plugins-base"},    {"videoconvert", "gstreamer1.0-plugins-base"},
         {"appsink", "gstreamer1.0-plugins-base"},    {"capsfilter", "libgstreamer1.0-0"},
         {"identity", "libgstreamer1.0-0"},           {"fakesink", "libgstreamer1.0-0"},
-        {"videoflip", "gstreamer1.0-plugins-good"},  {"autoaudiosink", "gstreamer1.0-plugins-good"},
+        {"autoaudiosink", "gstreamer1.0-plugins-good"},
     };
     for (const Entry& entry : kEntries)
         if (std::strcmp(entry.factory, factory) == 0)

@@ -1,6 +1,7 @@
 #include "VideoSinkBin.h"
 
 #include "PreviewScale.h"
+#include "RowFlip.h"
 #include "SampleGrabber.h"
 #include "VideoRenderer.h"
 
@@ -35,7 +36,6 @@ VideoSinkBin::VideoSinkBin()
 {
     ElementPtr convert = MakeElement("videoconvert");
     ElementPtr bgr = MakeElement("capsfilter");
-    ElementPtr flip = MakeElement("videoflip");
     ElementPtr grabber = MakeElement("identity", "SampleGrabber");
     ElementPtr sink = MakeElement("appsink", "VideoWindow");
     m_bin.reset(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("VideoSinkBin"))));
@@ -44,22 +44,31 @@ VideoSinkBin::VideoSinkBin()
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGR");
     g_object_set(bgr.get(), "caps", caps, nullptr);
     gst_caps_unref(caps);
-    gst_util_set_object_arg(G_OBJECT(flip.get()), "method", "vertical-flip");
     g_object_set(grabber.get(), "silent", TRUE, nullptr);
     g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                  "emit-signals", FALSE, nullptr);
 
-    gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), bgr.get(), flip.get(), grabber.get(), sink.get(), nullptr);
-    gst_element_link_many(convert.get(), bgr.get(), flip.get(), grabber.get(), sink.get(), nullptr);
+    gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), bgr.get(), grabber.get(), sink.get(), nullptr);
+    gst_element_link_many(convert.get(), bgr.get(), grabber.get(), sink.get(), nullptr);
 
     GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
     gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
 
+    m_converted = bgr.get();
     m_grabberElement = grabber.get();
     m_appSink = sink.get();
     gst_segment_init(&m_segment, GST_FORMAT_TIME);
     gst_video_info_init(&m_previewInfo);
+    gst_video_info_init(&m_convertedInfo);
+
+    // The rows leave the conversion top-down; the grabber and the preview take them bottom-up.
+    GstPad* converted = gst_element_get_static_pad(m_converted, "src");
+    gst_pad_add_probe(converted,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &VideoSinkBin::OnConvertedPad, this, nullptr);
+    gst_object_unref(converted);
 }
 
 VideoSinkBin::~VideoSinkBin()
@@ -88,6 +97,45 @@ void VideoSinkBin::Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRendere
     callbacks.new_preroll = &VideoSinkBin::OnPreroll;
     callbacks.new_sample = &VideoSinkBin::OnSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(m_appSink), &callbacks, this, nullptr);
+}
+
+// --- bottom-up rows: streaming thread ---
+
+GstPadProbeReturn VideoSinkBin::OnConvertedPad(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    auto* bin = static_cast<VideoSinkBin*>(self);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GST_PAD_PROBE_INFO_DATA(info) = bin->BottomUp(GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList* list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i) {
+            GstBuffer* buffer = gst_buffer_ref(gst_buffer_list_get(list, i));
+            gst_buffer_list_remove(list, i, 1);
+            gst_buffer_list_insert(list, static_cast<gint>(i), bin->BottomUp(buffer));
+        }
+        GST_PAD_PROBE_INFO_DATA(info) = list;
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        bin->m_convertedKnown = caps && gst_video_info_from_caps(&bin->m_convertedInfo, caps);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Takes the buffer and gives back one with the same frame in bottom-up rows: the same
+// buffer when nobody else holds it (as with the conversion's own output), else a copy.
+GstBuffer* VideoSinkBin::BottomUp(GstBuffer* buffer)
+{
+    if (!m_convertedKnown)
+        return buffer;
+    buffer = gst_buffer_make_writable(buffer);
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &m_convertedInfo, buffer, GST_MAP_READWRITE)) {
+        FlipRowsInPlace(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_HEIGHT(&frame),
+                        static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)));
+        gst_video_frame_unmap(&frame);
+    }
+    return buffer;
 }
 
 // --- the grabber's place: streaming thread ---

@@ -15,7 +15,7 @@ class TSampleGrabber;
 class VideoRenderer;
 
 // The video sink bin that playbin renders the video into:
-//   videoconvert (several threads) ! video/x-raw,format=BGR ! videoflip (bottom-up rows)
+//   videoconvert (several threads) ! video/x-raw,format=BGR [rows turned bottom-up in place]
 //   ! identity "SampleGrabber" (its sink pad feeds the grabber, once per frame)
 //   ! appsink "VideoWindow" (in step with the clock, feeds the preview's renderer)
 // The frames are converted once; the grabber and the preview see the same frames.
@@ -34,16 +34,19 @@ public:
     void Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRenderer> renderer);
 
 private:
+    static GstPadProbeReturn OnConvertedPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstPadProbeReturn OnGrabberPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstPadProbeReturn OnRendererPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
 
+    GstBuffer* BottomUp(GstBuffer* buffer);
     void GrabberCaps(GstCaps* caps);
     void GrabberBuffer(GstBuffer* buffer);
     void PresentSample(GstSample* sample);
 
     ElementPtr m_bin;
+    GstElement* m_converted = nullptr;       // owned by the bin
     GstElement* m_grabberElement = nullptr;  // owned by the bin
     GstElement* m_appSink = nullptr;         // owned by the bin
 
@@ -51,7 +54,9 @@ private:
     TSampleGrabber* m_grabber = nullptr;
     std::shared_ptr<VideoRenderer> m_renderer;
 
-    // Streaming thread only (the grabber's pad and the sink's pad each stream on one thread).
+    // Streaming thread only (the bin's pads stream on one thread at a time).
+    GstVideoInfo m_convertedInfo;
+    bool m_convertedKnown = false;
     GstSegment m_segment;
     GstVideoInfo m_previewInfo;
     GstCaps* m_previewCaps = nullptr;

@@ -24,8 +24,14 @@ QString DecodeText(QByteArrayView bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8)
         return QString::fromUtf8(bytes);
+    // A lead byte cut off by the end of the bytes would be dropped without a trace; a
+    // line feed after it (never a trail byte) makes the decoder give U+FFFD for it,
+    // as for any other byte it cannot decode.
     QStringDecoder gbk(kGbkName, QStringDecoder::Flag::Stateless);
-    return gbk.decode(bytes);
+    QString text = gbk.decode(bytes.toByteArray() + '\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
 }
 
 std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding)

@@ -35,18 +35,18 @@ void MediaMissingElement::missingElementIsNamed()
     rig.graph.setActive(false);
     rig.receiver.log.clear();
 
-    // Take videoflip out of this process's registry.
+    // Take videoconvert out of this process's registry.
     GstRegistry* registry = gst_registry_get();
-    GstPluginFeature* flip = gst_registry_lookup_feature(registry, "videoflip");
-    QVERIFY(flip);
-    gst_registry_remove_feature(registry, flip);
-    gst_object_unref(flip);
+    GstPluginFeature* convert = gst_registry_lookup_feature(registry, "videoconvert");
+    QVERIFY(convert);
+    gst_registry_remove_feature(registry, convert);
+    gst_object_unref(convert);
 
     ErrorRecorder errors;
     ui::Guarded([&] { rig.graph.setActive(true); });
     QCOMPARE(errors.texts().size(), 1);
-    QVERIFY2(errors.texts().first().contains(QStringLiteral("videoflip")), qPrintable(errors.texts().first()));
-    QVERIFY(errors.texts().first().contains(QStringLiteral("gstreamer1.0-plugins-good")));
+    QVERIFY2(errors.texts().first().contains(QStringLiteral("videoconvert")), qPrintable(errors.texts().first()));
+    QVERIFY(errors.texts().first().contains(QStringLiteral("gstreamer1.0-plugins-base")));
     QVERIFY(!rig.graph.Active());
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
     QVERIFY(rig.receiver.log.isEmpty());

@@ -85,6 +85,17 @@ public:
         return picture;
     }
 
+    // The picture area's current picture size (width x |height|), without copying it.
+    QSize CurrentPictureSize()
+    {
+        ui::Bitmap& bitmap = m_window->Image->bitmap();
+        ui::CanvasLock lock(bitmap.canvas());
+        std::shared_ptr<const ui::FrameImage> image = bitmap.image();
+        const QSize size = image ? QSize(image->width, image->height < 0 ? -image->height : image->height) : QSize();
+        image.reset();
+        return size;
+    }
+
     ErrorRecorder errors;
 
 private:
