@@ -10,6 +10,7 @@
 #include "PictureFileName.h"
 #include "SampleGrabber.h"
 #include "SpinEdit.h"
+#include "SystemError.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 using media::GraphState;
 
@@ -79,7 +79,7 @@ void TFrmMain::WritePicture(const QString& path)
 {
     // An empty folder text names no folder: nothing is written anywhere.
     if (edFileDir->text().isEmpty())
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOENT))));
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemErrorText(ENOENT)));
     Image->SaveToFile(path);
 }
 

@@ -78,7 +78,7 @@ bool TSampleGrabber::CopyFrameToBitmap(ui::Bitmap* bitmap, const void* buffer, i
 void TSampleGrabber::SetConnectedFormat(std::optional<ConnectedFormat> format)
 {
     std::lock_guard lock(m_formatMutex);
-    m_format = std::move(format);
+    m_format = format;
 }
 
 std::optional<ConnectedFormat> TSampleGrabber::GetConnectedMediaType() const

@@ -42,7 +42,7 @@ void FinalizeSettingsFileName() { g_settingsFileName.clear(); }
 QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)
 {
     const QString baseName = QString::fromUtf8(kSettingsBaseName);
-    const QString portable = JoinPath(exeDir, baseName);
+    QString portable = JoinPath(exeDir, baseName);
     if (QFileInfo::exists(portable) || FolderWritable(exeDir))
         return portable;
     return JoinPath(JoinPath(configHome, QStringLiteral("ostrevin")), baseName);
@@ -50,7 +50,7 @@ QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)
 
 QString UserConfigHome()
 {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return xdg;
     return JoinPath(QDir::homePath(), QStringLiteral(".config"));

@@ -1,5 +1,7 @@
 #include "BmpWriter.h"
 
+#include "SystemError.h"
+
 #include "AppError.h"
 
 #include <fcntl.h>
@@ -29,10 +31,7 @@ void Put32(uint8_t* at, uint32_t v)
         at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString SystemReason(int error) { return SystemErrorText(error); }
 
 [[noreturn]] void RaiseCannotCreate(const QString& fullPath, int error)
 {
