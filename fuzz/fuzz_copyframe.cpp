@@ -13,7 +13,7 @@
 //   compression, the DIB stride for them, sizeImage = stride x |height|, at least that
 //   much memory really allocated, the first min(length, image size) bytes equal to
 //   the buffer's and every byte after them 0 (image size: biSizeImage when not 0 and
-//   smaller, else stride x |height|);
+//   smaller, else stride x |height|; beyond 64 MiB these two are checked in samples);
 // - an image someone still holds (a painter's reference) never changes.
 
 #include "Bitmap.h"
@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int32_t kHeapLimit = 16 << 20;
+constexpr int32_t kHeapLimit = 1 << 20;
 constexpr size_t kFillBytes = 4096;  // buffer bytes taken from the input, then a pattern
 
 using media::ConnectedFormat;
@@ -104,21 +104,21 @@ private:
     uint8_t* m_bytes = nullptr;
 };
 
+// Mostly small frames (they run fast and reach every path); now and then a frame of a
+// common size, an edge value, or any 32-bit number.
 int32_t PickExtent(FuzzedDataProvider& input, bool isHeight)
 {
-    static constexpr int32_t kEdges[] = {0,      1,     -1,    2,     3,     321,          -321,
-                                         16384,  -16384, 46341, 65536, 1 << 20, std::numeric_limits<int32_t>::max(),
-                                         std::numeric_limits<int32_t>::min()};
-    switch (input.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0:
-            return isHeight ? input.ConsumeIntegralInRange<int32_t>(-40, 40) : input.ConsumeIntegralInRange(1, 40);
-        case 1:
-            return isHeight ? input.ConsumeIntegralInRange<int32_t>(-1024, 1024) : input.ConsumeIntegralInRange(1, 1024);
-        case 2:
-            return input.PickValueInArray(kEdges);
-        default:
-            return input.ConsumeIntegral<int32_t>();
-    }
+    static constexpr int32_t kEdges[] = {
+        0, 1, -1, 2, 3, 321, -321, 16384, -16384, 46341, 65536, 1 << 20, INT32_MAX, INT32_MIN,
+    };
+    const int pick = input.ConsumeIntegralInRange(0, 15);
+    if (pick < 10)
+        return isHeight ? input.ConsumeIntegralInRange(-40, 40) : input.ConsumeIntegralInRange(1, 40);
+    if (pick < 13)
+        return isHeight ? input.ConsumeIntegralInRange(-1024, 1024) : input.ConsumeIntegralInRange(1, 1024);
+    if (pick < 15)
+        return input.PickValueInArray(kEdges);
+    return input.ConsumeIntegral<int32_t>();
 }
 
 uint16_t PickBitCount(FuzzedDataProvider& input)
@@ -139,7 +139,10 @@ uint64_t DibStrideOf(int64_t width, uint16_t bitCount)
     return (static_cast<uint64_t>(bitCount) * static_cast<uint64_t>(width) + 31) / 32 * 4;
 }
 
-uint64_t Rows(int32_t height) { return height < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(height)) : height; }
+uint64_t Rows(int32_t height)
+{
+    return height < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(height)) : height;
+}
 
 // The full pixel size the header asks for, or 0 when it makes no sense to compute.
 uint64_t FullSize(const ConnectedFormat& f)
@@ -152,7 +155,8 @@ uint64_t FullSize(const ConnectedFormat& f)
 ConnectedFormat PickFormat(FuzzedDataProvider& input)
 {
     ConnectedFormat f;
-    f.major = input.ConsumeIntegralInRange<int>(0, 7) == 0 ? ConnectedFormat::Major::Other : ConnectedFormat::Major::Video;
+    f.major =
+        input.ConsumeIntegralInRange<int>(0, 7) == 0 ? ConnectedFormat::Major::Other : ConnectedFormat::Major::Video;
     f.block = static_cast<ConnectedFormat::Block>(input.ConsumeIntegralInRange<int>(0, 2));
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
         case 0:
@@ -271,6 +275,25 @@ bool Unchanged(const Snapshot& s)
     return s.image->bits.get() == s.bits && (!s.bits || std::memcmp(s.bits, s.head.data(), s.head.size()) == 0);
 }
 
+// Calls check(from, to) over [begin, end): all of it up to kWholeCheck bytes; beyond
+// that its first and last MiB and a probe every MiB between, so that a frame of a
+// gigabyte is checked without touching every page of it.
+template <class Check>
+void ForSpans(size_t begin, size_t end, Check check)
+{
+    constexpr size_t kWholeCheck = size_t{64} << 20;
+    constexpr size_t kMiB = size_t{1} << 20;
+    constexpr size_t kProbe = 64;
+    if (end - begin <= kWholeCheck) {
+        check(begin, end);
+        return;
+    }
+    check(begin, begin + kMiB);
+    for (size_t at = begin + kMiB; at + kProbe < end - kMiB; at += kMiB)
+        check(at, at + kProbe);
+    check(end - kMiB, end);
+}
+
 void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const uint8_t* buffer, int32_t length)
 {
     if (image.width != f.width || image.height != f.height || image.bitCount != f.bitCount ||
@@ -284,15 +307,21 @@ void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const
         Fail("installed image's sizeImage is not stride x |height|", f, length);
     if (!image.bits)
         Fail("installed image has no pixel memory", f, length);
-    if (__sanitizer_get_ownership(image.bits.get()) && __sanitizer_get_allocated_size(image.bits.get()) < full)
+    if (!__sanitizer_get_ownership(image.bits.get()))
+        Fail("installed image's pixel memory is no heap block", f, length);
+    if (__sanitizer_get_allocated_size(image.bits.get()) < full)
         Fail("installed image's sizeImage exceeds its allocation", f, length);
     const uint64_t imageSize = f.sizeImage != 0 && f.sizeImage < full ? f.sizeImage : full;
     const size_t copied = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), imageSize));
-    if (std::memcmp(image.bits.get(), buffer, copied) != 0)
-        Fail("copied bytes differ from the buffer's first bytes", f, length);
     const uint8_t* bits = image.bits.get();
-    if (std::any_of(bits + copied, bits + full, [](uint8_t b) { return b != 0; }))
-        Fail("bytes beyond the copied part are not 0", f, length);
+    ForSpans(0, copied, [&](size_t from, size_t to) {
+        if (std::memcmp(bits + from, buffer + from, to - from) != 0)
+            Fail("copied bytes differ from the buffer's first bytes", f, length);
+    });
+    ForSpans(copied, full, [&](size_t from, size_t to) {
+        if (std::any_of(bits + from, bits + to, [](uint8_t b) { return b != 0; }))
+            Fail("bytes beyond the copied part are not 0", f, length);
+    });
 }
 
 void OneFrame(media::TSampleGrabber& grabber, ui::Bitmap& bitmap, Snapshot& painter, FuzzedDataProvider& input)

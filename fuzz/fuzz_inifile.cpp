@@ -15,8 +15,10 @@
 // - after a write every line but the written one keeps its bytes: either one key line
 //   is replaced by "<its name>=<value>" CR LF, or one key line, or a section header
 //   and a key line, are added, the line before them gaining the CR LF it lacked when
-//   it ended the file. The one exception is a GBK file receiving text GBK cannot
-//   hold: it is turned into UTF-8 whole, every line keeping its text and line end;
+//   it ended the file. The one exception is a GBK file that GBK bytes cannot keep
+//   readable (the text written has a character GBK lacks, or the file would then
+//   be valid UTF-8 and read as such): it is turned into UTF-8 whole, every line
+//   keeping its text and line end;
 // - no other line reads differently afterwards (a write must not change the
 //   encoding the file is read in under the other lines' feet);
 // - reading the key back gives the value as the profile rules return it (blanks
@@ -102,8 +104,8 @@ struct Place {
 std::string MakeWorkDir()
 {
     const char* base = std::getenv("OSTREVIN_FUZZ_TMP");
-    std::string dir = std::string(base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) +
-                      "/ostrevin-fuzz-ini-XXXXXX";
+    std::string dir =
+        std::string(base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) + "/ostrevin-fuzz-ini-XXXXXX";
     if (!mkdtemp(dir.data()))
         SystemFail("mkdtemp");
     return dir;
@@ -212,8 +214,12 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 QString Decode(QByteArrayView bytes, bool utf8)
 {
-    if (utf8)
-        return QString::fromUtf8(bytes);
+    if (utf8) {
+        // U+FEFF is text except as the file's byte order mark (TextOf takes that off).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
     // Every byte GBK cannot decode reads as U+FFFD, also a lead byte the end cuts off
     // (which the decoder alone would drop: the line feed after it makes it report one).
     QStringDecoder gbk("GBK", QStringDecoder::Flag::Stateless);
@@ -260,7 +266,10 @@ QString AsRead(const QString& written)
     return v;
 }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool ListHas(const QStringList& names, const QString& name)
 {
@@ -271,7 +280,10 @@ bool ListHas(const QStringList& names, const QString& name)
     return false;
 }
 
-bool HasLineBreak(const QString& t) { return t.contains(u'\n') || t.contains(u'\r') || t.contains(QChar(u'\0')); }
+bool HasLineBreak(const QString& t)
+{
+    return t.contains(u'\n') || t.contains(u'\r') || t.contains(QChar(u'\0'));
+}
 
 // The writer's documented refusals: names and values that cannot stand on one line.
 bool CanStandOnOneLine(const QString& section, const QString& key, const QString& value)
@@ -324,7 +336,7 @@ std::optional<QString> KeyNameOf(const QString& text)
     return Trim(t.left(eq));
 }
 
-// The lines written, as text; compared after decoding in the new file's encoding.
+// Two line lists compared: the equal lines at their start and at their end.
 struct Diff {
     size_t prefix = 0;  // lines equal at the start
     size_t suffix = 0;  // lines equal at the end, not overlapping the prefix
@@ -369,10 +381,10 @@ struct WriteCase {
 struct ShapeResult {
     const char* failure = nullptr;
     QStringList written;
+    std::optional<size_t> replaced;  // the old line that gave way, when one did
 };
 
-ShapeResult CheckShape(const std::vector<TextLine>& oldLines, const std::vector<TextLine>& newLines,
-                       const WriteCase& w)
+ShapeResult CheckShape(const std::vector<TextLine>& oldLines, const std::vector<TextLine>& newLines, const WriteCase& w)
 {
     const Diff d = DiffOf(oldLines, newLines, [](const TextLine& a, const TextLine& b) { return a == b; });
     const size_t oldMid = oldLines.size() - d.prefix - d.suffix;
@@ -397,6 +409,7 @@ ShapeResult CheckShape(const std::vector<TextLine>& oldLines, const std::vector<
         else if (now.text != *name + u'=' + w.value || now.ending != kCrLf)
             r.failure = "the replaced key line does not read <name>=<value> CR LF";
         r.written << now.text;
+        r.replaced = d.prefix;
         return r;
     }
     // Inserted: one key line, or a section header and a key line. When the line before
@@ -432,6 +445,24 @@ ShapeResult CheckShape(const std::vector<TextLine>& oldLines, const std::vector<
         r.written << newLines[i].text;
     }
     return r;
+}
+
+// Whether writing into a GBK file in GBK would have given valid UTF-8: every old line
+// kept and every line written in GBK valid UTF-8. The file would then be read as
+// UTF-8, so the writer must turn it into UTF-8 as a whole instead.
+bool WouldReadAsUtf8(const std::vector<Line>& oldLines, const ShapeResult& shape)
+{
+    for (size_t i = 0; i < oldLines.size(); ++i) {
+        if (i != shape.replaced && !IsValidUtf8(oldLines[i].whole()))
+            return false;
+    }
+    for (const QString& t : shape.written) {
+        QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
+        const QByteArray bytes = gbk.encode(t);
+        if (!IsValidUtf8(bytes))
+            return false;
+    }
+    return true;
 }
 
 void CheckWrite(const QByteArray& oldBytes, const QByteArray& newBytes, const WriteCase& w)
@@ -470,7 +501,7 @@ void CheckWrite(const QByteArray& oldBytes, const QByteArray& newBytes, const Wr
         gbkHoldsAll = gbkHoldsAll && GbkCanHold(t);
     if (!newUtf8 && !gbkHoldsAll)
         Fail("text GBK cannot hold was written into a GBK file", w.section, w.key, w.value);
-    if (!bytesKept && gbkHoldsAll)
+    if (!bytesKept && gbkHoldsAll && !WouldReadAsUtf8(oldLines, shape))
         Fail("a GBK file was re-encoded although GBK holds the text written", w.section, w.key, w.value);
 }
 
@@ -496,9 +527,46 @@ QStringList NamesIn(const QByteArray& bytes)
 }
 
 const char* const kWords[] = {
-    "START", "edFileDir", "edPreText", "spPicNum", "spPicTime", "spNumLen", "spStartNum", "tbVol", "", " ", "\t",
-    "\v", "5", "-3", "$FF", "C:\\", "/home/ana/", "星际II-", "说", "参数", "ü", "é", "€", "😀", "\u3000", "\u00a0",
-    "'", "\"", "a=b", "=", "[", "]", ";", "\r", "\n", "\r\n", "\xef\xbb\xbf", "\xef\xbf\xbd", "\u0130", "\u00df",
+    "START",
+    "edFileDir",
+    "edPreText",
+    "spPicNum",
+    "spPicTime",
+    "spNumLen",
+    "spStartNum",
+    "tbVol",
+    "",
+    " ",
+    "\t",
+    "\v",
+    "5",
+    "-3",
+    "$FF",
+    "C:\\",
+    "/home/ana/",
+    "星际II-",
+    "说",
+    "参数",
+    "ü",
+    "é",
+    "€",
+    "😀",
+    "\u3000",
+    "\u00a0",
+    "'",
+    "\"",
+    "a=b",
+    "=",
+    "[",
+    "]",
+    ";",
+    "\r",
+    "\n",
+    "\r\n",
+    "\xef\xbb\xbf",
+    "\xef\xbf\xbd",
+    "\u0130",
+    "\u00df",
 };
 
 QString Flip(QString text, uint32_t mask)
@@ -512,17 +580,21 @@ QString Flip(QString text, uint32_t mask)
 
 QString Piece(FuzzedDataProvider& control, const QStringList& names, const QString& fileText)
 {
-    switch (control.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (control.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
-            return QString::fromUtf8(control.PickValueInArray(kWords));
         case 1:
+            return QString::fromUtf8(control.PickValueInArray(kWords));
         case 2:
+        case 3:
+        case 4:
+        case 5:
             if (!names.isEmpty()) {
+                // A name of the file as it stands, or with some letters in the other case.
                 const QString name = names[control.ConsumeIntegralInRange<qsizetype>(0, names.size() - 1)];
-                return Flip(name, control.ConsumeIntegral<uint8_t>());
+                return Flip(name, control.ConsumeBool() ? control.ConsumeIntegral<uint8_t>() : 0);
             }
             return QStringLiteral("START");
-        case 3: {
+        case 6: {
             // Never half of a surrogate pair: values come from text fields, which hold whole characters.
             qsizetype from = control.ConsumeIntegralInRange<qsizetype>(0, fileText.size());
             qsizetype to = std::min(fileText.size(), from + control.ConsumeIntegralInRange<qsizetype>(0, 40));
@@ -542,10 +614,12 @@ QString Piece(FuzzedDataProvider& control, const QStringList& names, const QStri
     }
 }
 
-QString Compose(FuzzedDataProvider& control, const QStringList& names, const QString& fileText, int minPieces)
+// Mostly one piece, sometimes two or three run together.
+QString Compose(FuzzedDataProvider& control, const QStringList& names, const QString& fileText, bool mayBeEmpty)
 {
+    static constexpr int kPieces[] = {1, 1, 1, 1, 1, 2, 2, 3};
     QString text;
-    const int pieces = control.ConsumeIntegralInRange(minPieces, 3);
+    const int pieces = mayBeEmpty && control.ConsumeIntegralInRange(0, 7) == 0 ? 0 : control.PickValueInArray(kPieces);
     for (int i = 0; i < pieces; ++i)
         text += Piece(control, names, fileText);
     return text;
@@ -567,6 +641,7 @@ void CheckRead(const IniFile& ini, const QString& section, const QString& key)
 
 void DoWrite(IniFile& ini, const Place& place, bool readOnly, const WriteCase& w)
 {
+    g_detail.clear();
     const std::optional<QByteArray> before = Slurp(place.file);
     const QStringList keysBefore = ini.ReadSection(w.section);
     const bool keyWasThere = ListHas(keysBefore, Trim(w.key));
@@ -620,13 +695,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int operations = control.ConsumeIntegralInRange(1, 4);
     for (int i = 0; i < operations; ++i) {
         const int kind = control.ConsumeIntegralInRange(0, 2);
-        const QString section = Compose(control, names, fileText, 1);
-        const QString key = Compose(control, names, fileText, 1);
+        const QString section = Compose(control, names, fileText, false);
+        const QString key = Compose(control, names, fileText, false);
         if (kind < 2) {
             CheckRead(ini, section, key);
             continue;
         }
-        const QString value = Compose(control, names, fileText, 0);
+        const QString value = Compose(control, names, fileText, true);
         DoWrite(ini, place, setup == Setup::ReadOnly, WriteCase{section, key, value});
     }
     return 0;

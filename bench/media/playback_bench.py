@@ -71,7 +71,7 @@ def measure(args, env):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--file")
     parser.add_argument("--frame-sink", action="store_true",
                         help="the driver also copies every frame into a picture area, as the window does")
@@ -96,14 +96,17 @@ def main():
             results[name].append((cpu, rss))
             print("%-6d %-5s %9.2f %10.1f %8.2f" % (run, name, cpu, rss, wall), flush=True)
 
+    # Other load on the machine comes and goes between runs; the ratio of each pair
+    # of neighbouring runs cancels most of it, so its median is printed beside the
+    # ratio of the medians.
     cpu = {k: statistics.median(c for c, _ in v) for k, v in results.items()}
     rss = {k: statistics.median(r for _, r in v) for k, v in results.items()}
+    paired = statistics.median(o[0] / p[0] for o, p in zip(results["ours"], results["plain"]))
     print()
-    print("median CPU:  ours %.2f s, plain %.2f s, ratio %.3f (target <= 1.10)"
-          % (cpu["ours"], cpu["plain"], cpu["ours"] / cpu["plain"]))
-    print("median peak: ours %.1f MiB, plain %.1f MiB, difference %+.1f MiB, ratio %.3f (target <= +40 MiB)"
-          % (rss["ours"], rss["plain"], rss["ours"] - rss["plain"], rss["ours"] / rss["plain"]))
-
+    print("CPU:  median ours %.2f s, plain %.2f s: ratio %.3f; median of paired ratios %.3f (target <= 1.10)"
+          % (cpu["ours"], cpu["plain"], cpu["ours"] / cpu["plain"], paired))
+    print("peak: median ours %.1f MiB, plain %.1f MiB: difference %+.1f MiB (target <= +40 MiB)"
+          % (rss["ours"], rss["plain"], rss["ours"] - rss["plain"]))
 
 if __name__ == "__main__":
     main()

@@ -12,10 +12,10 @@ namespace media {
 
 namespace {
 
-// playbin's flags: video, audio and software volume; the conversion is ours.
+// playbin's flags: video and audio, the video in its decoded format (the conversion is
+// ours). The software volume is ours too (AudioSink.h).
 constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagAudio = 0x2;
-constexpr guint kPlayFlagSoftVolume = 0x10;
 constexpr guint kPlayFlagNativeVideo = 0x40;
 
 constexpr GstClockTime kRenderPoll = 20 * GST_MSECOND;
@@ -41,10 +41,11 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
     // Every element first, so that a missing one leaves nothing half built.
     ElementPtr pipeline = MakeElement("playbin", "FilterGraph");
     auto videoSink = std::make_unique<VideoSinkBin>();
-    ElementPtr audioSink = MakeAudioSink();
+    AudioSink audioSink = MakeAudioSink();
 
-    g_object_set(pipeline.get(), "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagSoftVolume | kPlayFlagNativeVideo,
-                 "video-sink", videoSink->bin(), "audio-sink", audioSink.get(), nullptr);
+    g_object_set(pipeline.get(), "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, "video-sink",
+                 videoSink->bin(), "audio-sink", audioSink.bin.get(), nullptr);
+    m_volume = audioSink.volume;
     m_pipeline = std::move(pipeline);
     m_videoSink = std::move(videoSink);
     m_relay = std::make_shared<BusRelay>();
@@ -115,7 +116,9 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
         if (relay.post)
             relay.post(BusNotice{*kind, relay.generation});
     }
-    // Nobody pops this bus: every message ends here.
+    // Nobody pops this bus: every message ends here. A handler that drops a message
+    // owns it and lets it go (the message holds a reference to the element that posted it).
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
@@ -129,12 +132,15 @@ void GraphSession::Release()
     if (!m_pipeline)
         return;
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_volume = nullptr;
     m_pipeline.reset();
     m_videoSink.reset();
 }
 
 bool GraphSession::Render(const QString& path)
 {
+    // A file is rendered into a stopped pipeline.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_READY);
     const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     gchar* uri = gst_filename_to_uri(fileName.constData(), nullptr);
     if (!uri)
@@ -183,12 +189,12 @@ void GraphSession::RestartClock()
     gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
 }
 
-void GraphSession::SetVolume(double amplitude) { g_object_set(m_pipeline.get(), "volume", amplitude, nullptr); }
+void GraphSession::SetVolume(double amplitude) { g_object_set(m_volume, "volume", amplitude, nullptr); }
 
 double GraphSession::Volume() const
 {
     gdouble volume = 0.0;
-    g_object_get(m_pipeline.get(), "volume", &volume, nullptr);
+    g_object_get(m_volume, "volume", &volume, nullptr);
     return volume;
 }
 

@@ -86,6 +86,7 @@ private:
     uint64_t m_generation;
     ElementPtr m_pipeline;
     std::unique_ptr<VideoSinkBin> m_videoSink;
+    GstElement* m_volume = nullptr;  // the audio sink's volume, owned by the pipeline
     std::shared_ptr<BusRelay> m_relay;
     unsigned m_clocks = 0;
     unsigned m_dumps = 0;

@@ -6,11 +6,12 @@
 // it is valid UTF-8 as a whole, GBK otherwise (a file from the Windows version).
 // A line this program writes is encoded like the file it goes into, so a GBK file
 // stays GBK, its other lines keep their bytes and the Windows version can still
-// read it. Only when the new value holds a character GBK has no code for is a
-// GBK file turned into UTF-8 as a whole, each line re-encoded from its decoded
-// text: the one way to store that value without losing it, at the price of the
-// bytes of the other lines (their text is kept; bytes that GBK itself could not
-// decode become U+FFFD).
+// read it. Only when the new value holds a character GBK has no code for, or when
+// the written file would be valid UTF-8 (and so be read as UTF-8), is a GBK file
+// turned into UTF-8 as a whole, each line re-encoded from its decoded text: the one
+// way to keep that value and the other lines' text, at the price of the bytes of
+// the other lines (their text is kept; bytes that GBK itself could not decode
+// become U+FFFD).
 
 namespace {
 
@@ -182,6 +183,10 @@ QByteArray IniDocument::withValue(const QString& section, const QString& key, co
         result += kLineEnd;
     result += written;
     result += m_bytes.mid(edit.to);
+    // A GBK file that the write leaves valid UTF-8 would be read as UTF-8 from now on,
+    // and its other lines' GBK bytes as other text: it becomes UTF-8 as a whole instead.
+    if (m_encoding == TextEncoding::Gbk && DetectEncoding(result) == TextEncoding::Utf8)
+        return IniDocument(reencodedAsUtf8()).withValue(section, key, value);
     return result;
 }
 

@@ -51,7 +51,9 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // write() only fills QFileDevice's buffer; a full disk shows when the buffer is
+    // flushed, and commit() would rename the short file over the old one regardless.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -22,8 +22,13 @@ TextEncoding DetectEncoding(QByteArrayView bytes)
 
 QString DecodeText(QByteArrayView bytes, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Utf8)
-        return QString::fromUtf8(bytes);
+    if (encoding == TextEncoding::Utf8) {
+        // U+FEFF at the start is text here (QString::fromUtf8 would drop it): the file's
+        // byte order mark is the caller's to skip, and only at the start of the file.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
     // A lead byte cut off by the end of the bytes would be dropped without a trace; a
     // line feed after it (never a trail byte) makes the decoder give U+FFFD for it,
     // as for any other byte it cannot decode.

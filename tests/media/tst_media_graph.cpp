@@ -9,6 +9,7 @@
 #include "VolumeMapping.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,17 @@ const QString kClip = QStringLiteral("clip.mkv");
 const QString kLongClip = QStringLiteral("clip-10s.mkv");
 constexpr int64_t kUnitsPerSecond = 10'000'000;
 
+// The process's resident memory in KiB (VmRSS), or -1.
+long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
 }  // namespace
 
 class MediaGraph : public QObject {
@@ -34,6 +46,7 @@ private slots:
     void withoutGraphNothingHappens();
     void noticesInOrder();
     void stateFollowsTheTargetState();
+    void onePipelineClockIsNoClockChange();
     void volumeReachesThePipeline_data();
     void volumeReachesThePipeline();
     void storedVolumeAppliedAtRender();
@@ -123,6 +136,21 @@ void MediaGraph::stateFollowsTheTargetState()
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
     rig.graph.setActive(false);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
+}
+
+void MediaGraph::onePipelineClockIsNoClockChange()
+{
+    // A pipeline selects its clock at its first PLAYING; only a later change is an event.
+    Rig rig;
+    QCOMPARE(rig.open(Fixtures::path(kLongClip)), TFilterGraph::kResultOk);
+    rig.graph.PlayGraph();
+    QTRY_VERIFY(rig.positionSeconds() > 0.2);
+    rig.graph.PauseGraph();
+    QTest::qWait(100);
+    rig.graph.PlayGraph();
+    QTRY_VERIFY(rig.positionSeconds() > 0.5);
+    QVERIFY2(!rig.receiver.log.contains(QStringLiteral("event ClockChanged")),
+             qPrintable(rig.receiver.log.join(QStringLiteral(", "))));
 }
 
 void MediaGraph::volumeReachesThePipeline_data()
@@ -244,7 +272,10 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
         if (entry == QLatin1String("Active 0"))
             framesAtActive0 = rig.frames.count();
     };
+    long residentAfterWarmUp = -1;
     for (int cycle = 0; cycle < 50; ++cycle) {
+        if (cycle == 10)
+            residentAfterWarmUp = ResidentKiB();
         QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
         rig.graph.PlayGraph();
         const int framesAtPlay = rig.frames.count();
@@ -263,6 +294,10 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
         QCOMPARE(rig.receiver.log.last(), QStringLiteral("Active 0"));
         QVERIFY(!rig.window.Placed());
     }
+    // Forty more pipelines leave no pipeline's worth of memory behind (one is several MiB).
+    const long grownKiB = ResidentKiB() - residentAfterWarmUp;
+    qInfo("resident memory grew by %ld KiB over 40 cycles", grownKiB);
+    QVERIFY2(grownKiB < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grownKiB)));
     const int frames = rig.frames.count();
     QTest::qWait(300);
     QCOMPARE(rig.frames.count(), frames);

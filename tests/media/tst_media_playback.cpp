@@ -79,6 +79,9 @@ void MediaPlayback::everyTypePlaysWithSoundAndFrames()
     QCOMPARE(rig.open(Fixtures::path(name)), TFilterGraph::kResultOk);
     QCOMPARE(rig.graph.Inspect().videoStreams, 1);
     QCOMPARE(rig.graph.Inspect().audioStreams, 1);
+    // The preview stays black until the play notice places the video.
+    QVERIFY(!rig.window.Placed());
+    QVERIFY(mediatest::IsBlack(rig.window.grab().toImage()));
 
     // The grabber's connection: bottom-up 24-bit BGR in the video's frame size.
     const std::optional<media::ConnectedFormat> format = rig.grabber.GetConnectedMediaType();

@@ -4,6 +4,7 @@
 // the event loop keeps answering; the longest time it did not answer is printed for
 // every file.
 #include "BadMediaCorpus.h"
+#include "BuildKind.h"
 #include "GapMeter.h"
 #include "PictureFiles.h"
 #include "RobustWindow.h"
@@ -28,22 +29,22 @@ namespace {
 
 const QString kGoodFile = QStringLiteral("clip-10s.mkv");
 
-// The longest the event loop may go without answering while a file plays: 100 ms,
-// or OSTREVIN_GAP_BOUND_MS for slow builds (sanitizers) and slow machines.
+// The longest the event loop may go without answering while a file plays: 100 ms
+// (times the slowdown of a sanitizer build), or OSTREVIN_GAP_BOUND_MS.
 const qint64 kPlayGapBound = [] {
     bool ok = false;
     const qint64 bound = qEnvironmentVariableIntValue("OSTREVIN_GAP_BOUND_MS", &ok);
-    return ok && bound > 0 ? bound : 100;
+    return ok && bound > 0 ? bound : 100 * BuildKind::kSlowdown;
 }();
 
 // The render waits on the UI thread until the pipeline prerolls or fails, at most
 // the media layer's render time-out of 5 s: a file that does neither blocks the
 // window that long (once per open).
-constexpr qint64 kRenderWaitMs = 5000;
+constexpr qint64 kRenderWaitMs = 5000 * BuildKind::kSlowdown;
 
 // A picture of 16384 x 16384 is 805 MB: each capture writes that much on the UI
 // thread, and the event loop waits for every write.
-constexpr qint64 kHugePictureGapBound = 60000;
+constexpr qint64 kHugePictureGapBound = 60000 * BuildKind::kSlowdown;
 
 bool PausedOrPlaying(GraphState state) { return state == GraphState::Paused || state == GraphState::Playing; }
 
@@ -88,7 +89,7 @@ private:
 
 void TestBadMedia::initTestCase()
 {
-    m_watchdog = std::make_unique<Watchdog>(std::chrono::seconds(120));
+    m_watchdog = std::make_unique<Watchdog>(std::chrono::seconds(120 * BuildKind::kSlowdown));
     m_watchdog->Doing("making the bad-media corpus");
     std::printf("random files: seed %#x; event-loop bound while playing: %lld ms\n", BadMedia::kRandomSeed,
                 kPlayGapBound);

@@ -6,6 +6,7 @@
 //
 //   OSTREVIN_STORM_CYCLES  number of cycles (default 60)
 //   OSTREVIN_STORM_SEED    the seed (default: a fresh one)
+#include "BuildKind.h"
 #include "PictureFiles.h"
 #include "ResidentMemory.h"
 #include "RobustWindow.h"
@@ -151,7 +152,7 @@ void TestStorm::storm()
                 warmUp, seed, seed);
     std::fflush(stdout);
 
-    m_watchdog = std::make_unique<Watchdog>(std::chrono::seconds(60));
+    m_watchdog = std::make_unique<Watchdog>(std::chrono::seconds(60 * BuildKind::kSlowdown));
     m_files = StormFiles();
     for (const QString& file : std::as_const(m_files))
         QVERIFY(!file.isEmpty());
@@ -201,7 +202,9 @@ void TestStorm::storm()
     QTRY_COMPARE_WITH_TIMEOUT(m_h->w().FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_h->CurrentPictureSize() == QSize(160, 120), 10000);
     QVERIFY(m_h->errors.texts().isEmpty());
-    QVERIFY2(growth <= kAllowedGrowth, "resident memory grew by more than 1 MB");
+    // AddressSanitizer keeps freed memory in quarantine: there LeakSanitizer judges leaks.
+    if (!BuildKind::kSanitized)
+        QVERIFY2(growth <= kAllowedGrowth, "resident memory grew by more than 1 MB");
     m_h.reset();
     m_watchdog.reset();
 }

@@ -1,7 +1,9 @@
-// The preview's stretch of a bottom-up BGR frame: right side up, nearest
-// neighbour, padded rows honoured, short buffers refused.
+// The frame layout pieces of the video path: the rows turned bottom-up in place,
+// and the preview's stretch of a bottom-up BGR frame (right side up, nearest
+// neighbour, padded rows honoured, short buffers refused).
 
 #include "PreviewScale.h"
+#include "RowFlip.h"
 
 #include <QTest>
 #include <vector>
@@ -26,16 +28,43 @@ std::vector<uint8_t> MakeFrame(int width, int height, int stride)
 
 }  // namespace
 
-class PreviewScale : public QObject {
+class FrameLayout : public QObject {
     Q_OBJECT
 private slots:
+    void flipRowsInPlace_data();
+    void flipRowsInPlace();
     void stretch_data();
     void stretch();
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
 };
 
-void PreviewScale::stretch_data()
+void FrameLayout::flipRowsInPlace_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("one row") << 1 << 8;
+    QTest::newRow("two rows") << 2 << 8;
+    QTest::newRow("odd count, middle row stays") << 5 << 12;
+    QTest::newRow("even count, padded rows") << 6 << 484;
+}
+
+void FrameLayout::flipRowsInPlace()
+{
+    QFETCH(int, rows);
+    QFETCH(int, stride);
+    // Every byte tells its row and its place in the row, fill bytes included.
+    std::vector<uint8_t> bytes(size_t(rows) * stride);
+    for (int r = 0; r < rows; ++r)
+        for (int i = 0; i < stride; ++i)
+            bytes[size_t(r) * stride + i] = uint8_t(r * 31 + i);
+    media::FlipRowsInPlace(bytes.data(), rows, size_t(stride));
+    for (int r = 0; r < rows; ++r)
+        for (int i = 0; i < stride; ++i)
+            QCOMPARE(bytes[size_t(r) * stride + i], uint8_t((rows - 1 - r) * 31 + i));
+}
+
+void FrameLayout::stretch_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -47,7 +76,7 @@ void PreviewScale::stretch_data()
     QTest::newRow("aspect not kept") << 3 << 3 << 12 << QSize(9, 2);
 }
 
-void PreviewScale::stretch()
+void FrameLayout::stretch()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -66,7 +95,7 @@ void PreviewScale::stretch()
     }
 }
 
-void PreviewScale::refusesWhatItCannotRead_data()
+void FrameLayout::refusesWhatItCannotRead_data()
 {
     QTest::addColumn<int>("stride");
     QTest::addColumn<int>("size");
@@ -76,7 +105,7 @@ void PreviewScale::refusesWhatItCannotRead_data()
     QTest::newRow("empty target") << 12 << 36 << QSize(0, 3);
 }
 
-void PreviewScale::refusesWhatItCannotRead()
+void FrameLayout::refusesWhatItCannotRead()
 {
     QFETCH(int, stride);
     QFETCH(int, size);
@@ -85,5 +114,5 @@ void PreviewScale::refusesWhatItCannotRead()
     QVERIFY(media::StretchBottomUpBgr({bytes.data(), 4, 3, stride, size_t(size)}, target).isNull());
 }
 
-QTEST_APPLESS_MAIN(PreviewScale)
-#include "tst_preview_scale.moc"
+QTEST_APPLESS_MAIN(FrameLayout)
+#include "tst_frame_layout.moc"
