@@ -1,6 +1,7 @@
 // TSampleGrabber::CopyFrameToBitmap with arbitrary connected-format fields (major
 // type, block kind and size, width, height, bit count, compression, image size) and
-// buffer lengths, one to three frames into one bitmap per input.
+// buffer lengths (any 32-bit length up to kMaxBufferBytes, negative ones included),
+// one to three frames into one bitmap per input.
 //
 // The buffer handed over is exactly `length` bytes long: from the heap for lengths up
 // to kHeapLimit (AddressSanitizer sees any read past it), otherwise mapped with an
@@ -37,6 +38,10 @@ namespace {
 
 constexpr int32_t kHeapLimit = 1 << 20;
 constexpr size_t kFillBytes = 4096;  // buffer bytes taken from the input, then a pattern
+// No buffer is longer: a frame of a gigabyte is still made and checked, but only this
+// much of it copied, so that it costs milliseconds; that the copy is bounded by the
+// image size as well as by the length shows on the smaller frames, at every length.
+constexpr int32_t kMaxBufferBytes = (64 << 20) + 4096;
 
 using media::ConnectedFormat;
 
@@ -276,22 +281,24 @@ bool Unchanged(const Snapshot& s)
 }
 
 // Calls check(from, to) over [begin, end): all of it up to kWholeCheck bytes; beyond
-// that its first and last MiB and a probe every MiB between, so that a frame of a
+// that its first and last kEdge bytes and a probe every kStep between (memory left
+// unzeroed or uncopied spans whole pages, so probes find it), so that a frame of a
 // gigabyte is checked without touching every page of it.
 template <class Check>
 void ForSpans(size_t begin, size_t end, Check check)
 {
-    constexpr size_t kWholeCheck = size_t{64} << 20;
-    constexpr size_t kMiB = size_t{1} << 20;
+    constexpr size_t kWholeCheck = size_t{4} << 20;
+    constexpr size_t kEdge = size_t{1} << 20;
+    constexpr size_t kStep = size_t{64} << 10;
     constexpr size_t kProbe = 64;
     if (end - begin <= kWholeCheck) {
         check(begin, end);
         return;
     }
-    check(begin, begin + kMiB);
-    for (size_t at = begin + kMiB; at + kProbe < end - kMiB; at += kMiB)
+    check(begin, begin + kEdge);
+    for (size_t at = begin + kEdge; at + kProbe < end - kEdge; at += kStep)
         check(at, at + kProbe);
-    check(end - kMiB, end);
+    check(end - kEdge, end);
 }
 
 void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const uint8_t* buffer, int32_t length)
@@ -327,7 +334,7 @@ void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const
 void OneFrame(media::TSampleGrabber& grabber, ui::Bitmap& bitmap, Snapshot& painter, FuzzedDataProvider& input)
 {
     const ConnectedFormat format = PickFormat(input);
-    const int32_t length = PickLength(input, format);
+    const int32_t length = std::min(PickLength(input, format), kMaxBufferBytes);
     const bool noBuffer = input.ConsumeIntegralInRange<int>(0, 15) == 0;
     const bool keepReference = input.ConsumeBool();
     const bool noFormat = input.ConsumeIntegralInRange<int>(0, 15) == 0;

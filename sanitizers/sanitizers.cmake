@@ -27,6 +27,13 @@ set(OSTREVIN_UBSAN_OPTIONS
   suppressions=${_ostrevin_sanitizers_dir}/ubsan.supp)
 set(OSTREVIN_TSAN_OPTIONS
   halt_on_error=1
+  # Qt, GLib, GStreamer, its plugins and codecs are not instrumented: what the runtime's
+  # interceptors (memcpy, malloc, free, pthread_*) do on their behalf is their own business.
+  # This is called_from_lib for every uninstrumented library: their memory accesses through
+  # interceptors are ignored and reports raised inside them (their own lock order, their own
+  # buffers) are dropped, while their locking still orders our code. Every access made by
+  # our code, also inside GStreamer's callbacks, is still checked.
+  ignore_noninstrumented_modules=1
   second_deadlock_stack=1
   history_size=4                   # fewer "failed to restore the stack" reports
   die_after_fork=0                 # QProcess and GStreamer's plugin scanner fork, then exec at once
@@ -47,12 +54,24 @@ set(OSTREVIN_SANITIZER_FAILURE "(Address|Leak|Thread|UndefinedBehavior)Sanitizer
 # through here once this file is included (before the test folders), so each test CTest
 # lists gets the sanitizer environment and the failure pattern. scripts/test checks
 # that none is missing.
+if(OSTREVIN_SANITIZE STREQUAL "thread")
+  # Makes GStreamer's own locking visible to ThreadSanitizer (see the file).
+  add_library(ostrevin_tsan_glib_locks OBJECT ${_ostrevin_sanitizers_dir}/GLibLocksForTsan.cpp)
+endif()
+
 function(add_test)
   _add_test(${ARGV})
   if(ARGV0 STREQUAL "NAME")
     set(test ${ARGV1})
+    list(FIND ARGV COMMAND at)
+    math(EXPR at "${at} + 1")
+    list(GET ARGV ${at} command)
   else()
     set(test ${ARGV0})
+    set(command ${ARGV1})
+  endif()
+  if(OSTREVIN_SANITIZE STREQUAL "thread" AND TARGET ${command})
+    target_link_libraries(${command} PRIVATE ostrevin_tsan_glib_locks)
   endif()
   list(JOIN OSTREVIN_ASAN_OPTIONS ":" asan)
   list(JOIN OSTREVIN_LSAN_OPTIONS ":" lsan)

@@ -5,8 +5,8 @@
 #include "GraphSession.h"
 #include "SampleGrabber.h"
 #include "VideoRenderer.h"
-#include "VolumeMapping.h"
 #include "VideoWindow.h"
+#include "VolumeMapping.h"
 
 #include <algorithm>
 
@@ -19,21 +19,24 @@ constexpr int64_t kNanosecondsPerUnit = 100;
 GraphState StateOf(GstState state)
 {
     switch (state) {
-    case GST_STATE_PAUSED:
-        return GraphState::Paused;
-    case GST_STATE_PLAYING:
-        return GraphState::Playing;
-    case GST_STATE_VOID_PENDING:
-    case GST_STATE_NULL:
-    case GST_STATE_READY:
-        break;
+        case GST_STATE_PAUSED:
+            return GraphState::Paused;
+        case GST_STATE_PLAYING:
+            return GraphState::Playing;
+        case GST_STATE_VOID_PENDING:
+        case GST_STATE_NULL:
+        case GST_STATE_READY:
+            break;
     }
     return GraphState::Stopped;
 }
 
 }  // namespace
 
-TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("FilterGraph")); }
+TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("FilterGraph"));
+}
 
 TFilterGraph::~TFilterGraph()
 {
@@ -47,9 +50,15 @@ TFilterGraph::~TFilterGraph()
     m_session.reset();
 }
 
-void TFilterGraph::BindVideoWindow(TVideoWindow* window) { m_videoWindow = window; }
+void TFilterGraph::BindVideoWindow(TVideoWindow* window)
+{
+    m_videoWindow = window;
+}
 
-void TFilterGraph::BindSampleGrabber(TSampleGrabber* grabber) { m_grabber = grabber; }
+void TFilterGraph::BindSampleGrabber(TSampleGrabber* grabber)
+{
+    m_grabber = grabber;
+}
 
 void TFilterGraph::AddNoticeReceiver(NoticeReceiver* receiver)
 {
@@ -77,7 +86,8 @@ void TFilterGraph::SetUp()
     m_stopPosition = -1;
     // 3. Bus messages are posted to this object on the UI thread, tagged with the generation.
     m_session->StartEvents([this](const BusNotice& notice) {
-        QMetaObject::invokeMethod(this, [this, notice] { OnBusNotice(notice); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, notice] { OnBusNotice(notice); }, Qt::QueuedConnection);
     });
     // 4. Outside inspection: dot files after each render and state change (DumpGraph).
     // 5. The bound components take their places in the video path.
@@ -168,7 +178,10 @@ void TFilterGraph::ApplyVolume()
     m_session->SetVolume(HundredthsDbToAmplitude(VolumeToHundredthsDb(m_volume, LinearVolume)));
 }
 
-bool TFilterGraph::HasSeeking() const { return m_session != nullptr; }
+bool TFilterGraph::HasSeeking() const
+{
+    return m_session != nullptr;
+}
 
 bool TFilterGraph::GetDuration(int64_t& duration) const
 {
@@ -209,8 +222,9 @@ bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
         return false;
     int64_t present = -1;
     const bool stopChanges = stop >= 0 && !(GetStopPosition(present) && present == stop);
-    const bool sought = m_session->Seek(std::max<int64_t>(current, 0) * kNanosecondsPerUnit,
-                                        stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
+    const bool sought =
+        m_session->Seek(std::max<int64_t>(current, 0) * kNanosecondsPerUnit,
+                        stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
     if (sought && stopChanges)
         m_stopPosition = stop;
     return sought;
@@ -244,24 +258,24 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
         return;
     ui::Guarded([&] {
         switch (notice.kind) {
-        case BusNotice::Kind::NewClock:
-            if (m_session->CountNewClock())
+            case BusNotice::Kind::NewClock:
+                if (m_session->CountNewClock())
+                    NotifyEvent(GraphEventCode::ClockChanged);
+                break;
+            case BusNotice::Kind::ClockLost:
                 NotifyEvent(GraphEventCode::ClockChanged);
-            break;
-        case BusNotice::Kind::ClockLost:
-            NotifyEvent(GraphEventCode::ClockChanged);
-            if (m_session && notice.generation == m_generation)
-                m_session->RestartClock();
-            break;
-        case BusNotice::Kind::PipelineStateChanged:
-            DumpGraph("state");
-            break;
-        case BusNotice::Kind::EndOfStream:
-            NotifyEvent(GraphEventCode::Complete);
-            break;
-        case BusNotice::Kind::Error:
-            NotifyEvent(GraphEventCode::ErrorAbort);
-            break;
+                if (m_session && notice.generation == m_generation)
+                    m_session->RestartClock();
+                break;
+            case BusNotice::Kind::PipelineStateChanged:
+                DumpGraph("state");
+                break;
+            case BusNotice::Kind::EndOfStream:
+                NotifyEvent(GraphEventCode::Complete);
+                break;
+            case BusNotice::Kind::Error:
+                NotifyEvent(GraphEventCode::ErrorAbort);
+                break;
         }
     });
 }

@@ -2,11 +2,11 @@
 
 #include "AudioSink.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <mutex>
-#include <unistd.h>
 
 namespace media {
 
@@ -91,25 +91,25 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
     BusRelay& relay = **static_cast<std::shared_ptr<BusRelay>*>(data);
     std::optional<BusNotice::Kind> kind;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_NEW_CLOCK:
-        kind = BusNotice::Kind::NewClock;
-        break;
-    case GST_MESSAGE_CLOCK_LOST:
-        kind = BusNotice::Kind::ClockLost;
-        break;
-    case GST_MESSAGE_STATE_CHANGED:
-        if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline))
-            kind = BusNotice::Kind::PipelineStateChanged;
-        break;
-    case GST_MESSAGE_EOS:
-        kind = BusNotice::Kind::EndOfStream;
-        break;
-    case GST_MESSAGE_ERROR:
-        relay.errors.fetch_add(1);
-        kind = BusNotice::Kind::Error;
-        break;
-    default:
-        break;
+        case GST_MESSAGE_NEW_CLOCK:
+            kind = BusNotice::Kind::NewClock;
+            break;
+        case GST_MESSAGE_CLOCK_LOST:
+            kind = BusNotice::Kind::ClockLost;
+            break;
+        case GST_MESSAGE_STATE_CHANGED:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline))
+                kind = BusNotice::Kind::PipelineStateChanged;
+            break;
+        case GST_MESSAGE_EOS:
+            kind = BusNotice::Kind::EndOfStream;
+            break;
+        case GST_MESSAGE_ERROR:
+            relay.errors.fetch_add(1);
+            kind = BusNotice::Kind::Error;
+            break;
+        default:
+            break;
     }
     if (kind) {
         std::lock_guard lock(relay.mutex);
@@ -168,7 +168,10 @@ bool GraphSession::Render(const QString& path)
     return rendered;
 }
 
-GstStateChangeReturn GraphSession::SetState(GstState state) { return gst_element_set_state(m_pipeline.get(), state); }
+GstStateChangeReturn GraphSession::SetState(GstState state)
+{
+    return gst_element_set_state(m_pipeline.get(), state);
+}
 
 GstState GraphSession::TargetState() const
 {
@@ -189,7 +192,10 @@ void GraphSession::RestartClock()
     gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
 }
 
-void GraphSession::SetVolume(double amplitude) { g_object_set(m_volume, "volume", amplitude, nullptr); }
+void GraphSession::SetVolume(double amplitude)
+{
+    g_object_set(m_volume, "volume", amplitude, nullptr);
+}
 
 double GraphSession::Volume() const
 {

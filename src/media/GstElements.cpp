@@ -17,11 +17,10 @@ const char* PackageOf(const char* factory)
         const char* package;
     };
     static constexpr Entry kEntries[] = {
-        {"playbin", "gstreamer1.0-plugins-base"},    {"videoconvert", "gstreamer1.0-plugins-base"},
-        {"appsink", "gstreamer1.0-plugins-base"},    {"capsfilter", "libgstreamer1.0-0"},
-        {"identity", "libgstreamer1.0-0"},           {"fakesink", "libgstreamer1.0-0"},
-        {"volume", "gstreamer1.0-plugins-base"},
-        {"autoaudiosink", "gstreamer1.0-plugins-good"},
+        {"playbin", "gstreamer1.0-plugins-base"}, {"videoconvert", "gstreamer1.0-plugins-base"},
+        {"appsink", "gstreamer1.0-plugins-base"}, {"capsfilter", "libgstreamer1.0-0"},
+        {"identity", "libgstreamer1.0-0"},        {"fakesink", "libgstreamer1.0-0"},
+        {"volume", "gstreamer1.0-plugins-base"},  {"autoaudiosink", "gstreamer1.0-plugins-good"},
     };
     for (const Entry& entry : kEntries)
         if (std::strcmp(entry.factory, factory) == 0)

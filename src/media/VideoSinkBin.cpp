@@ -13,7 +13,10 @@ namespace media {
 namespace {
 
 // The colour conversion runs on several threads (at least two, at most four).
-unsigned ConversionThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+unsigned ConversionThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+}
 
 ConnectedFormat FormatOf(const GstVideoInfo& info)
 {
@@ -45,8 +48,8 @@ VideoSinkBin::VideoSinkBin()
     g_object_set(bgr.get(), "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(grabber.get(), "silent", TRUE, nullptr);
-    g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
-                 "emit-signals", FALSE, nullptr);
+    g_object_set(sink.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE, "emit-signals",
+                 FALSE, nullptr);
 
     gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), bgr.get(), grabber.get(), sink.get(), nullptr);
     gst_element_link_many(convert.get(), bgr.get(), grabber.get(), sink.get(), nullptr);

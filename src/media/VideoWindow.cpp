@@ -24,23 +24,23 @@ TVideoWindow::~TVideoWindow()
 void TVideoWindow::ControlNotify(ControlNotice notice, int flag)
 {
     switch (notice) {
-    case ControlNotice::Play:
-        // The video is placed only when a video stream reached the renderer.
-        m_placed = m_renderer->Connected();
-        update();
-        break;
-    case ControlNotice::Active:
-        if (flag == 0) {
-            // The old graph's video goes with it.
-            m_placed = false;
+        case ControlNotice::Play:
+            // The video is placed only when a video stream reached the renderer.
+            m_placed = m_renderer->Connected();
             update();
-        }
-        break;
-    case ControlNotice::Pause:
-    case ControlNotice::Stop:
-    case ControlNotice::FileRendering:
-    case ControlNotice::FileRendered:
-        break;
+            break;
+        case ControlNotice::Active:
+            if (flag == 0) {
+                // The old graph's video goes with it.
+                m_placed = false;
+                update();
+            }
+            break;
+        case ControlNotice::Pause:
+        case ControlNotice::Stop:
+        case ControlNotice::FileRendering:
+        case ControlNotice::FileRendered:
+            break;
     }
 }
 

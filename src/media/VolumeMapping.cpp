@@ -5,7 +5,10 @@
 
 namespace media {
 
-int ClampVolume(int volume) { return std::clamp(volume, kMinVolume, kMaxVolume); }
+int ClampVolume(int volume)
+{
+    return std::clamp(volume, kMinVolume, kMaxVolume);
+}
 
 int VolumeToHundredthsDb(int volume, bool logarithmic)
 {

@@ -12,18 +12,18 @@ namespace {
 QString NameOf(media::ControlNotice notice)
 {
     switch (notice) {
-    case media::ControlNotice::Play:
-        return QStringLiteral("Play");
-    case media::ControlNotice::Pause:
-        return QStringLiteral("Pause");
-    case media::ControlNotice::Stop:
-        return QStringLiteral("Stop");
-    case media::ControlNotice::FileRendering:
-        return QStringLiteral("FileRendering");
-    case media::ControlNotice::FileRendered:
-        return QStringLiteral("FileRendered");
-    case media::ControlNotice::Active:
-        return QStringLiteral("Active");
+        case media::ControlNotice::Play:
+            return QStringLiteral("Play");
+        case media::ControlNotice::Pause:
+            return QStringLiteral("Pause");
+        case media::ControlNotice::Stop:
+            return QStringLiteral("Stop");
+        case media::ControlNotice::FileRendering:
+            return QStringLiteral("FileRendering");
+        case media::ControlNotice::FileRendered:
+            return QStringLiteral("FileRendered");
+        case media::ControlNotice::Active:
+            return QStringLiteral("Active");
     }
     return QStringLiteral("?");
 }
@@ -31,14 +31,14 @@ QString NameOf(media::ControlNotice notice)
 QString NameOf(media::GraphEventCode code)
 {
     switch (code) {
-    case media::GraphEventCode::ClockChanged:
-        return QStringLiteral("ClockChanged");
-    case media::GraphEventCode::Complete:
-        return QStringLiteral("Complete");
-    case media::GraphEventCode::ErrorAbort:
-        return QStringLiteral("ErrorAbort");
-    case media::GraphEventCode::Other:
-        return QStringLiteral("Other");
+        case media::GraphEventCode::ClockChanged:
+            return QStringLiteral("ClockChanged");
+        case media::GraphEventCode::Complete:
+            return QStringLiteral("Complete");
+        case media::GraphEventCode::ErrorAbort:
+            return QStringLiteral("ErrorAbort");
+        case media::GraphEventCode::Other:
+            return QStringLiteral("Other");
     }
     return QStringLiteral("?");
 }
@@ -104,7 +104,10 @@ Rig::Rig()
     window.show();
 }
 
-Rig::~Rig() { graph.setActive(false); }
+Rig::~Rig()
+{
+    graph.setActive(false);
+}
 
 int Rig::open(const QString& file)
 {
@@ -153,6 +156,9 @@ double BandMean(const QImage& image, int top, int bottom)
     return count ? sum / count : 0.0;
 }
 
-void UseSilentAudioSink() { qputenv("OSTREVIN_AUDIO_SINK", "fakesink sync=true"); }
+void UseSilentAudioSink()
+{
+    qputenv("OSTREVIN_AUDIO_SINK", "fakesink sync=true");
+}
 
 }  // namespace mediatest

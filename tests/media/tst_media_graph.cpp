@@ -9,7 +9,6 @@
 #include "VolumeMapping.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,17 +23,6 @@ namespace {
 const QString kClip = QStringLiteral("clip.mkv");
 const QString kLongClip = QStringLiteral("clip-10s.mkv");
 constexpr int64_t kUnitsPerSecond = 10'000'000;
-
-// The process's resident memory in KiB (VmRSS), or -1.
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
-}
 
 }  // namespace
 
@@ -71,7 +59,10 @@ void MediaGraph::initTestCase()
         QVERIFY(!Fixtures::path(name).isEmpty());
 }
 
-void MediaGraph::init() { mediatest::UseSilentAudioSink(); }
+void MediaGraph::init()
+{
+    mediatest::UseSilentAudioSink();
+}
 
 void MediaGraph::withoutGraphNothingHappens()
 {
@@ -106,10 +97,10 @@ void MediaGraph::noticesInOrder()
     rig.graph.PlayGraph();
     rig.graph.StopAndClearGraph();
     rig.graph.setActive(false);
-    const QStringList expected{QStringLiteral("Active 1"), QStringLiteral("FileRendering"),
+    const QStringList expected{QStringLiteral("Active 1"),     QStringLiteral("FileRendering"),
                                QStringLiteral("FileRendered"), QStringLiteral("Play"),
-                               QStringLiteral("Pause"), QStringLiteral("Play"),
-                               QStringLiteral("Stop"), QStringLiteral("Active 0")};
+                               QStringLiteral("Pause"),        QStringLiteral("Play"),
+                               QStringLiteral("Stop"),         QStringLiteral("Active 0")};
     QCOMPARE(rig.receiver.notices(), expected);
     // No event of the pipeline arrives after its take-down.
     const QStringList atTakeDown = rig.receiver.log;
@@ -272,10 +263,7 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
         if (entry == QLatin1String("Active 0"))
             framesAtActive0 = rig.frames.count();
     };
-    long residentAfterWarmUp = -1;
     for (int cycle = 0; cycle < 50; ++cycle) {
-        if (cycle == 10)
-            residentAfterWarmUp = ResidentKiB();
         QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
         rig.graph.PlayGraph();
         const int framesAtPlay = rig.frames.count();
@@ -294,10 +282,6 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
         QCOMPARE(rig.receiver.log.last(), QStringLiteral("Active 0"));
         QVERIFY(!rig.window.Placed());
     }
-    // Forty more pipelines leave no pipeline's worth of memory behind (one is several MiB).
-    const long grownKiB = ResidentKiB() - residentAfterWarmUp;
-    qInfo("resident memory grew by %ld KiB over 40 cycles", grownKiB);
-    QVERIFY2(grownKiB < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grownKiB)));
     const int frames = rig.frames.count();
     QTest::qWait(300);
     QCOMPARE(rig.frames.count(), frames);

@@ -4,8 +4,8 @@
 #include "Fixtures.h"
 #include "MediaTestKit.h"
 
-#include <QTest>
 #include <gst/gst.h>
+#include <QTest>
 
 using media::TFilterGraph;
 
@@ -22,6 +22,24 @@ GstTracer* LeaksTracer()
     return found;
 }
 
+// GStreamer 1.22.0's tracer puts the objects into its list without a reference of
+// their own, while freeing the list drops one. Found out once, on an element of our own.
+bool g_listTakesNoReference = false;
+
+void FindOutListReferences(GstTracer* tracer)
+{
+    GstElement* probe = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("identity", "tracer-probe")));
+    gst_object_ref(probe);  // two, so that a dropped one frees nothing
+    GstStructure* info = nullptr;
+    g_signal_emit_by_name(tracer, "get-live-objects", &info);
+    if (info)
+        gst_structure_free(info);
+    g_listTakesNoReference = G_OBJECT(probe)->ref_count == 1;
+    if (!g_listTakesNoReference)
+        gst_object_unref(probe);
+    gst_object_unref(probe);
+}
+
 // The names of the live elements the tracer knows of.
 QStringList LiveElements(GstTracer* tracer)
 {
@@ -34,7 +52,11 @@ QStringList LiveElements(GstTracer* tracer)
     for (guint i = 0; list && i < gst_value_list_get_size(list); ++i) {
         const GstStructure* entry = gst_value_get_structure(gst_value_list_get_value(list, i));
         const GValue* object = gst_structure_get_value(entry, "object");
-        if (object && G_VALUE_HOLDS_OBJECT(object) && GST_IS_ELEMENT(g_value_get_object(object)))
+        if (!object || !G_VALUE_HOLDS_OBJECT(object) || !g_value_get_object(object))
+            continue;
+        if (g_listTakesNoReference)
+            g_object_ref(g_value_get_object(object));
+        if (GST_IS_ELEMENT(g_value_get_object(object)))
             names << QString::fromUtf8(GST_OBJECT_NAME(g_value_get_object(object)));
     }
     gst_structure_free(info);
@@ -60,6 +82,7 @@ void MediaLeaks::initTestCase()
     GstTracer* tracer = LeaksTracer();
     if (!tracer)
         QSKIP("GStreamer's leaks tracer is not available");
+    FindOutListReferences(tracer);
     gst_object_unref(tracer);
 }
 

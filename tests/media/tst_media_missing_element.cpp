@@ -7,8 +7,8 @@
 #include "Fixtures.h"
 #include "MediaTestKit.h"
 
-#include <QTest>
 #include <gst/gst.h>
+#include <QTest>
 
 using media::GraphState;
 using media::TFilterGraph;

@@ -23,14 +23,17 @@ constexpr int kCapturedBytesPerSecond = 8000 * 2 * 2;
 
 void CaptureAudioInto(const QString& file)
 {
-    const QString description =
-        QStringLiteral("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=2,rate=8000 ! "
-                       "filesink sync=true location=\"%1\"")
-            .arg(file);
+    const QString description = QStringLiteral(
+                                    "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=2,rate=8000 ! "
+                                    "filesink sync=true location=\"%1\"")
+                                    .arg(file);
     qputenv("OSTREVIN_AUDIO_SINK", description.toUtf8());
 }
 
-int StrideOf(int width) { return ((24 * width + 31) / 32) * 4; }
+int StrideOf(int width)
+{
+    return ((24 * width + 31) / 32) * 4;
+}
 
 }  // namespace
 
@@ -59,7 +62,10 @@ void MediaPlayback::initTestCase()
         QVERIFY2(!Fixtures::path(name).isEmpty(), qPrintable(name));
 }
 
-void MediaPlayback::init() { mediatest::UseSilentAudioSink(); }
+void MediaPlayback::init()
+{
+    mediatest::UseSilentAudioSink();
+}
 
 void MediaPlayback::everyTypePlaysWithSoundAndFrames_data()
 {
@@ -198,7 +204,8 @@ void MediaPlayback::rawFramesArriveByteForByte()
     const std::vector<double> times = rig.frames.times();
     QCOMPARE(int(times.size()), info.frames);
     for (size_t i = 0; i < times.size(); ++i)
-        QVERIFY2(qAbs(times[i] - 0.1 * double(i)) < 0.002, qPrintable(QStringLiteral("frame %1 at %2").arg(i).arg(times[i])));
+        QVERIFY2(qAbs(times[i] - 0.1 * double(i)) < 0.002,
+                 qPrintable(QStringLiteral("frame %1 at %2").arg(i).arg(times[i])));
     // The pixels are the file's own: bottom-up rows of the BMP stride. The fill bytes
     // at the end of a row carry no picture and may differ.
     const QByteArray expected = Fixtures::rawAviFrame(file, 0);

@@ -28,8 +28,9 @@ struct Recipe {
 
 QString Video(int frames, int width = 160, int height = 120, int fps = 25)
 {
-    return QStringLiteral("videotestsrc num-buffers=%1 pattern=smpte horizontal-speed=2 ! "
-                          "video/x-raw,width=%2,height=%3,framerate=%4/1 ! videoconvert")
+    return QStringLiteral(
+               "videotestsrc num-buffers=%1 pattern=smpte horizontal-speed=2 ! "
+               "video/x-raw,width=%2,height=%3,framerate=%4/1 ! videoconvert")
         .arg(frames)
         .arg(width)
         .arg(height)
@@ -39,8 +40,9 @@ QString Video(int frames, int width = 160, int height = 120, int fps = 25)
 // One audio buffer per video frame at 25 frames/s.
 QString Audio(int buffers, int rate = 44100, int perSecond = 25)
 {
-    return QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=%2 wave=sine ! "
-                          "audio/x-raw,rate=%3,channels=2 ! audioconvert")
+    return QStringLiteral(
+               "audiotestsrc num-buffers=%1 samplesperbuffer=%2 wave=sine ! "
+               "audio/x-raw,rate=%3,channels=2 ! audioconvert")
         .arg(buffers)
         .arg(rate / perSecond)
         .arg(rate);
@@ -48,7 +50,8 @@ QString Audio(int buffers, int rate = 44100, int perSecond = 25)
 
 QString Muxed(const QString& video, const QString& mux, const QString& audio)
 {
-    return QStringLiteral("%1 ! %2 name=mux ! filesink location=%3 %4 ! mux.").arg(video, mux, QStringLiteral("%1"), audio);
+    return QStringLiteral("%1 ! %2 name=mux ! filesink location=%3 %4 ! mux.")
+        .arg(video, mux, QStringLiteral("%1"), audio);
 }
 
 constexpr Info kClip{true, true, 160, 120, 50, 2.0};
@@ -74,9 +77,10 @@ bool WriteGarbage(const QString& file)
 
 QString RawBgr(int width, int height)
 {
-    return QStringLiteral("videotestsrc num-buffers=20 pattern=smpte horizontal-speed=4 ! "
-                          "video/x-raw,format=BGR,width=%1,height=%2,framerate=10/1 ! avimux ! "
-                          "filesink location=%3")
+    return QStringLiteral(
+               "videotestsrc num-buffers=20 pattern=smpte horizontal-speed=4 ! "
+               "video/x-raw,format=BGR,width=%1,height=%2,framerate=10/1 ! avimux ! "
+               "filesink location=%3")
         .arg(width)
         .arg(height)
         .arg(QStringLiteral("%1"));
@@ -84,13 +88,30 @@ QString RawBgr(int width, int height)
 
 QStringList RealMedia()
 {
-    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("smptebars=size=160x120:rate=25:duration=2"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"), QStringLiteral("-c:v"),
-            QStringLiteral("rv20"), QStringLiteral("-b:v"), QStringLiteral("200k"), QStringLiteral("-c:a"),
-            QStringLiteral("ac3"), QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
-            QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("rm"), QStringLiteral("%1")};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("smptebars=size=160x120:rate=25:duration=2"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("rv20"),
+            QStringLiteral("-b:v"),
+            QStringLiteral("200k"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("ac3"),
+            QStringLiteral("-ar"),
+            QStringLiteral("48000"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            QStringLiteral("-f"),
+            QStringLiteral("rm"),
+            QStringLiteral("%1")};
 }
 
 const std::map<QString, Recipe>& Recipes()
@@ -111,8 +132,8 @@ const std::map<QString, Recipe>& Recipes()
         // The encoder stamps its output 1000 hours on; identity makes it start at 0 for the ASF muxer.
         r[QStringLiteral("clip.wmv")] = {
             kClip,
-            Muxed(Video(50) + QStringLiteral(" ! avenc_wmv2 ! identity single-segment=true"), QStringLiteral("avmux_asf"),
-                  Audio(50) + QStringLiteral(" ! avenc_wmav2")),
+            Muxed(Video(50) + QStringLiteral(" ! avenc_wmv2 ! identity single-segment=true"),
+                  QStringLiteral("avmux_asf"), Audio(50) + QStringLiteral(" ! avenc_wmav2")),
             {},
             {}};
         r[QStringLiteral("clip.avi")] = {kClip,
@@ -133,12 +154,12 @@ const std::map<QString, Recipe>& Recipes()
                                                Audio(50) + QStringLiteral(" ! lamemp3enc ! mpegaudioparse")),
                                          {},
                                          {}};
-        r[QStringLiteral("clip.webm")] = {kClip,
-                                          Muxed(Video(50) + QStringLiteral(" ! vp8enc deadline=1"),
-                                                QStringLiteral("webmmux"),
-                                                Audio(50, 48000) + QStringLiteral(" ! vorbisenc")),
-                                          {},
-                                          {}};
+        r[QStringLiteral("clip.webm")] = {
+            kClip,
+            Muxed(Video(50) + QStringLiteral(" ! vp8enc deadline=1"), QStringLiteral("webmmux"),
+                  Audio(50, 48000) + QStringLiteral(" ! vorbisenc")),
+            {},
+            {}};
         r[QStringLiteral("clip-10s.mkv")] = {
             Info{true, true, 160, 120, 250, 10.0},
             Muxed(Video(250) + QStringLiteral(" ! x264enc speed-preset=ultrafast"), QStringLiteral("matroskamux"),
@@ -240,8 +261,8 @@ QString path(const QString& name)
     }
     if (QFileInfo::exists(target))
         return target;
-    const QString temporary = folder.filePath(
-        QStringLiteral(".%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
+    const QString temporary =
+        folder.filePath(QStringLiteral(".%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
     QFile::remove(temporary);
     const bool made = Make(found->second, temporary, name);
     if (!made || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -260,10 +281,10 @@ Info info(const QString& name)
 
 QStringList playableVideos()
 {
-    return {QStringLiteral("clip.mpg"), QStringLiteral("clip.dat"), QStringLiteral("clip.vob"),
-            QStringLiteral("clip.wmv"), QStringLiteral("clip.avi"), QStringLiteral("clip.rm"),
+    return {QStringLiteral("clip.mpg"),  QStringLiteral("clip.dat"), QStringLiteral("clip.vob"),
+            QStringLiteral("clip.wmv"),  QStringLiteral("clip.avi"), QStringLiteral("clip.rm"),
             QStringLiteral("clip.rmvb"), QStringLiteral("clip.mkv"), QStringLiteral("clip.mov"),
-            QStringLiteral("clip.flv"), QStringLiteral("clip.mp4"), QStringLiteral("clip.webm")};
+            QStringLiteral("clip.flv"),  QStringLiteral("clip.mp4"), QStringLiteral("clip.webm")};
 }
 
 QByteArray rawAviFrame(const QString& path, int index)

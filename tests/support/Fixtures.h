@@ -13,7 +13,9 @@
 // The files:
 //   clip.mpg clip.dat clip.vob clip.wmv clip.avi clip.rm clip.rmvb clip.mkv clip.mov
 //   clip.flv clip.mp4 clip.webm
-//                     2 s, 160 x 120, 25 frames/s, moving SMPTE bars, with a sine tone
+//                     2 s, 160 x 120, 25 frames/s, SMPTE bars (moving, from videotestsrc;
+//                     ffmpeg's smptebars for .rm/.rmvb: RealVideo 2 with AC-3), with a
+//                     sine tone
 //   clip-10s.mkv      the same for 10 s (H.264 + Vorbis)
 //   audio-only.mkv    2 s of a sine tone (Vorbis), no video
 //   empty.avi         0 bytes
@@ -24,9 +26,10 @@
 //                     bars moving 4 pixels left per frame). The AVI stores each frame as
 //                     a DIB: bottom-up rows, 4-byte padded, exactly as the grabber
 //                     delivers it; rawAviFrame() reads frame n from the file without any
-//                     decoder. The fill bytes at the end of each row (161 x 121: bytes
-//                     483 of each 484) carry no picture and are not defined: compare the
-//                     first width x 3 bytes of each row.
+//                     decoder (ffmpeg -i FILE -vf vflip -f rawvideo -pix_fmt bgr24 gives
+//                     the same rows without fill bytes). The fill bytes at the end of each
+//                     row (161 x 121: the last byte of each 484-byte row) carry no picture
+//                     and are not defined: compare the first width x 3 bytes of each row.
 //   bench-1080p30.mp4 10 s, 1920 x 1080, 30 frames/s H.264 (8 Mbit/s) with AAC audio.
 namespace Fixtures {
 
@@ -35,8 +38,8 @@ struct Info {
     bool audio = false;
     int width = 0;
     int height = 0;
-    int frames = 0;          // video frames in the file
-    double seconds = 0.0;    // nominal length
+    int frames = 0;        // video frames in the file
+    double seconds = 0.0;  // nominal length
 };
 
 // The full path of the named fixture, generated when missing. Empty (with a
