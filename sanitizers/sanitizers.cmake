@@ -3,8 +3,8 @@
 # Every test CTest knows, in every folder, gets the same environment: the options below,
 # the suppression files of this folder, and a failure pattern, so that a sanitizer report
 # fails the test even when it comes from a child process or from a test whose exit code
-# would not show it. `ctest` in the build folder therefore behaves exactly
-# like `scripts/test --asan` / `--tsan`.
+# would not show it. `ctest` in the build folder therefore runs the tests as
+# `scripts/test --asan` / `--tsan` does.
 
 set(_ostrevin_sanitizers_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -50,15 +50,16 @@ endif()
 # Every sanitizer report contains one of these, whatever process printed it.
 set(OSTREVIN_SANITIZER_FAILURE "(Address|Leak|Thread|UndefinedBehavior)Sanitizer" "runtime error: ")
 
+if(OSTREVIN_SANITIZE STREQUAL "thread")
+  # Makes GStreamer's own locking visible to ThreadSanitizer (see the file); linked into
+  # every executable a test runs.
+  add_library(ostrevin_tsan_glib_locks OBJECT ${_ostrevin_sanitizers_dir}/GLibLocksForTsan.cpp)
+endif()
+
 # Every add_test() of the tree, in whatever folder and through whatever helper, passes
 # through here once this file is included (before the test folders), so each test CTest
 # lists gets the sanitizer environment and the failure pattern. scripts/test checks
 # that none is missing.
-if(OSTREVIN_SANITIZE STREQUAL "thread")
-  # Makes GStreamer's own locking visible to ThreadSanitizer (see the file).
-  add_library(ostrevin_tsan_glib_locks OBJECT ${_ostrevin_sanitizers_dir}/GLibLocksForTsan.cpp)
-endif()
-
 function(add_test)
   _add_test(${ARGV})
   if(ARGV0 STREQUAL "NAME")

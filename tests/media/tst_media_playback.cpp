@@ -168,6 +168,9 @@ void MediaPlayback::unrenderableFileFailsQuietly()
     rig.graph.PlayGraph();
     rig.graph.SetGraphVolume(1000);
     QTest::qWait(300);
+    // GStreamer refuses to run a pipeline with nothing rendered: it stays stopped, so
+    // the pause button and the captures have nothing to act on.
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
     QCOMPARE(rig.frames.count(), 0);
     QVERIFY(!rig.window.Placed());
     QVERIFY(mediatest::IsBlack(rig.window.grab().toImage()));

@@ -6,6 +6,7 @@
 //
 //   OSTREVIN_STORM_CYCLES  number of cycles (default 60)
 //   OSTREVIN_STORM_SEED    the seed (default: a fresh one)
+//   OSTREVIN_STORM_TRACE   when set, memory in use is printed at every close
 #include "BuildKind.h"
 #include "PictureFiles.h"
 #include "ResidentMemory.h"
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<RobustWindow> m_h;
     std::unique_ptr<Watchdog> m_watchdog;
     int m_closes = 0;
+    const bool m_trace = qEnvironmentVariableIsSet("OSTREVIN_STORM_TRACE");
 };
 
 void TestStorm::Rebuild()
@@ -84,6 +86,12 @@ void TestStorm::Rebuild()
     w.spPicNum->setValue(5);
     w.spPicTime->setValue(60);
     ++m_closes;
+    // A new window holds no graph: the readings are comparable from close to close.
+    if (m_trace) {
+        std::printf("storm: close %d: %lld KiB in use\n", m_closes,
+                    static_cast<long long>(ResidentMemory::BytesInUse() / 1024));
+        std::fflush(stdout);
+    }
 }
 
 void TestStorm::CheckSingleCapture()
@@ -178,12 +186,6 @@ void TestStorm::storm()
         QVERIFY2(m_h->errors.texts().isEmpty(), qPrintable(m_h->errors.texts().join(QLatin1Char('\n'))));
         if (QTest::currentTestFailed())
             return;
-        if (qEnvironmentVariableIsSet("OSTREVIN_STORM_TRACE") && i % 10 == 9) {
-            std::printf("storm: after cycle %d: %lld KiB resident, %lld KiB in use\n", warmUp + i,
-                        static_cast<long long>(ResidentMemory::Bytes() / 1024),
-                        static_cast<long long>(ResidentMemory::BytesInUse() / 1024));
-            std::fflush(stdout);
-        }
     }
     Rebuild();
     QTest::qWait(300);
