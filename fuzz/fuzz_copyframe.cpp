@@ -14,7 +14,7 @@
 //   compression, the DIB stride for them, sizeImage = stride x |height|, at least that
 //   much memory really allocated, the first min(length, image size) bytes equal to
 //   the buffer's and every byte after them 0 (image size: biSizeImage when not 0 and
-//   smaller, else stride x |height|; beyond 64 MiB these two are checked in samples);
+//   smaller, else stride x |height|; beyond 4 MiB these two are checked in samples);
 // - an image someone still holds (a painter's reference) never changes.
 
 #include "Bitmap.h"
@@ -55,7 +55,8 @@ using media::ConnectedFormat;
     std::abort();
 }
 
-// A read-only view of exactly `length` bytes (none for length <= 0).
+// Exactly `length` bytes of frame (none for length <= 0): the input's bytes, then a
+// pattern (zeros beyond the first kFillBytes of a mapped one).
 class FrameBuffer {
 public:
     FrameBuffer(int32_t length, FuzzedDataProvider& input) : m_length(std::max(length, 0))

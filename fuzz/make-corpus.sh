@@ -28,6 +28,7 @@ ini_texts=(
     'cr-only|[START]\rspPicNum=1\rtbVol=5\r'
     'empty|'
     'lead-byte-at-end|[START]\r\nedPreText=\xb0\r\nspNumLen=2\r\xb0'
+    'bom-inside|[START]\r\n\xef\xbb\xbfspPicNum=1\r\n\xef\xbb\xbf[Other]\r\n'
 )
 controls=(00 02 05 08 0B 0E 11 2A)
 for entry in "${ini_texts[@]}"; do

@@ -8,8 +8,9 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-300}
 
-# Processes per target: about 10^6 executions in 300 s for each on this machine.
-declare -A workers=([fuzz_inifile]=3 [fuzz_strtoint]=1 [fuzz_picturename]=1 [fuzz_copyframe]=4)
+# Processes per target, so that the slower ones also reach about 10^6 executions in a
+# run of 300 to 600 s on a machine of 8 or more cores.
+declare -A workers=([fuzz_inifile]=4 [fuzz_strtoint]=1 [fuzz_picturename]=1 [fuzz_copyframe]=4)
 
 fuzz_build_all
 corpus=$fuzz_dir/corpus

@@ -58,15 +58,23 @@ public:
         if (exists && ::access(target.constData(), W_OK) != 0)
             RaiseCannotCreate(fullPath, errno);
 
+        // The temporary file is named relative to its folder, opened once: if the folder
+        // is moved while the picture is written, the rename or the removal still finds
+        // the file there, and nothing is left behind under a name.
         const int slash = target.lastIndexOf('/');
-        const QByteArray folder = target.left(slash + 1);
-        const QByteArray name = target.mid(slash + 1);
+        const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
+        m_name = target.mid(slash + 1);
+        m_folder = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // search right only
+        if (m_folder < 0)
+            RaiseCannotCreate(fullPath, errno);
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_path =
-                folder + '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-            m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && (errno != EEXIST || attempt == 16))
-                RaiseCannotCreate(fullPath, errno);
+            m_temp = '.' + m_name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+            m_fd = ::openat(m_folder, m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && (errno != EEXIST || attempt == 16)) {
+                const int error = errno;
+                ::close(m_folder);
+                RaiseCannotCreate(fullPath, error);
+            }
         }
         if (exists)
             (void)::fchmod(m_fd, st.st_mode & 07777);
@@ -76,7 +84,8 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_committed)
-            ::unlink(m_path.constData());
+            ::unlinkat(m_folder, m_temp.constData(), 0);
+        ::close(m_folder);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -104,19 +113,21 @@ public:
     }
 
     // Closes the file and renames it over the target.
-    void Commit(const QByteArray& target, const QString& fullPath)
+    void Commit(const QString& fullPath)
     {
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
             RaiseWriteError();  // delayed write failures (quota, network file systems) show here
-        if (::rename(m_path.constData(), target.constData()) != 0)
+        if (::renameat(m_folder, m_temp.constData(), m_folder, m_name.constData()) != 0)
             RaiseCannotCreate(fullPath, errno);
         m_committed = true;
     }
 
 private:
-    QByteArray m_path;
+    QByteArray m_name;  // the target's name in its folder
+    QByteArray m_temp;  // the temporary file's name in the same folder
+    int m_folder = -1;
     int m_fd = -1;
     bool m_committed = false;
 };
@@ -166,7 +177,7 @@ void WriteBmpFile(const QString& path, const FrameImage* image)
         iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), size_t{image->stride} * rows}};
         file.WriteAll(pieces, 2);
     }
-    file.Commit(target, fullPath);
+    file.Commit(fullPath);
 }
 
 }  // namespace ui

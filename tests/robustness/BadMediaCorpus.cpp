@@ -39,7 +39,8 @@ bool Run(const QString& program, const QStringList& arguments, const QString& na
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << name << ":" << program << arguments.join(QLatin1Char(' ')) << "failed:" << process.readAll();
+        qWarning().noquote() << name << ":" << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAll();
         return false;
     }
     return true;
@@ -71,9 +72,9 @@ QString Raw(int width, int height, const QString& mux)
 // x264 takes odd sizes only in 4:4:4.
 QString H264(int width, int height)
 {
-    return Frames(width, height) +
-           QStringLiteral(" ! video/x-raw,format=Y444 ! x264enc speed-preset=ultrafast ! matroskamux ! "
-                          "filesink location=%1");
+    return Frames(width, height) + QStringLiteral(
+                                       " ! video/x-raw,format=Y444 ! x264enc speed-preset=ultrafast ! matroskamux ! "
+                                       "filesink location=%1");
 }
 
 // gst-launch takes "location=%1" as one token: put the path in place of the whole token.
@@ -139,7 +140,8 @@ bool PatchAviFrameSize(QByteArray& avi, int width, int height)
             } else if (id == "strf" && size >= 40 && inVideoStream && !bitmapHeader) {
                 Put32(avi, data + 4, static_cast<quint32>(width));
                 Put32(avi, data + 8, static_cast<quint32>(height));
-                const quint32 bitCount = static_cast<quint8>(avi[data + 14]) | (static_cast<quint8>(avi[data + 15]) << 8);
+                const quint32 bitCount =
+                    static_cast<quint8>(avi[data + 14]) | (static_cast<quint8>(avi[data + 15]) << 8);
                 const quint64 stride = (quint64{bitCount} * static_cast<quint64>(width) + 31) / 32 * 4;
                 Put32(avi, data + 20, static_cast<quint32>(stride * static_cast<quint64>(height)));
                 bitmapHeader = true;
@@ -189,9 +191,8 @@ QList<Item> Make(const QString& folder)
             text += "This is a plain text file with the name of a video. Line " + QByteArray::number(i) + ".\n";
         return WriteFile(out, text);
     });
-    add(QStringLiteral("audio-only.mkv"), [](const QString& out) {
-        return QFile::copy(Fixtures::path(QStringLiteral("audio-only.mkv")), out);
-    });
+    add(QStringLiteral("audio-only.mkv"),
+        [](const QString& out) { return QFile::copy(Fixtures::path(QStringLiteral("audio-only.mkv")), out); });
     add(QStringLiteral("1x1-raw.avi"), [](const QString& out) {
         return Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("testsrc=size=1x1:rate=25:duration=1"), QStringLiteral("-c:v"),
@@ -201,24 +202,21 @@ QList<Item> Make(const QString& folder)
     add(QStringLiteral("1x1-raw.mkv"), [](const QString& out) {
         return GstLaunchTo(Raw(1, 1, QStringLiteral("matroskamux")), out, QStringLiteral("1x1-raw.mkv"));
     });
-    add(QStringLiteral("1x1-h264.mkv"), [](const QString& out) {
-        return GstLaunchTo(H264(1, 1), out, QStringLiteral("1x1-h264.mkv"));
-    });
+    add(QStringLiteral("1x1-h264.mkv"),
+        [](const QString& out) { return GstLaunchTo(H264(1, 1), out, QStringLiteral("1x1-h264.mkv")); });
     add(QStringLiteral("321x241-raw.avi"), [](const QString& out) {
         return GstLaunchTo(Raw(321, 241, QStringLiteral("avimux")), out, QStringLiteral("321x241-raw.avi"));
     });
-    add(QStringLiteral("321x241-h264.mkv"), [](const QString& out) {
-        return GstLaunchTo(H264(321, 241), out, QStringLiteral("321x241-h264.mkv"));
-    });
+    add(QStringLiteral("321x241-h264.mkv"),
+        [](const QString& out) { return GstLaunchTo(H264(321, 241), out, QStringLiteral("321x241-h264.mkv")); });
     add(QStringLiteral("claims-16384-raw.avi"), [](const QString& out) {
         QByteArray avi = ReadFile(Fixtures::path(QStringLiteral("bgr-raw.avi")));
         return PatchAviFrameSize(avi, 16384, 16384) && WriteFile(out, avi);
     });
     add(QStringLiteral("claims-16384-mjpeg.avi"), [](const QString& out) {
         const QString plain = out + QStringLiteral(".plain");
-        const bool made = GstLaunchTo(
-            Frames(160, 120) + QStringLiteral(" ! jpegenc ! avimux ! filesink location=%1"),
-            plain, QStringLiteral("claims-16384-mjpeg.avi"));
+        const bool made = GstLaunchTo(Frames(160, 120) + QStringLiteral(" ! jpegenc ! avimux ! filesink location=%1"),
+                                      plain, QStringLiteral("claims-16384-mjpeg.avi"));
         QByteArray avi = ReadFile(plain);
         QFile::remove(plain);
         return made && PatchAviFrameSize(avi, 16384, 16384) && WriteFile(out, avi);

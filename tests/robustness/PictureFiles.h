@@ -42,7 +42,10 @@ inline QString Problem(const QString& path, QSize expected = {})
             .arg(expected.height());
     QImageReader reader(path);
     if (reader.size() != size)
-        return QStringLiteral("%1: Qt reads its size as %2 x %3").arg(path).arg(reader.size().width()).arg(reader.size().height());
+        return QStringLiteral("%1: Qt reads its size as %2 x %3")
+            .arg(path)
+            .arg(reader.size().width())
+            .arg(reader.size().height());
     // Decoding a picture of more than 16 million pixels would take a gigabyte; the
     // headers and the length were checked above.
     if (static_cast<qint64>(size.width()) * size.height() <= 16 * 1024 * 1024 && reader.read().isNull())

@@ -1,10 +1,10 @@
 #pragma once
 
 // The process's resident memory, from /proc/self/statm.
-#include <cstdint>
-#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
+#include <cstdint>
+#include <cstdio>
 
 namespace ResidentMemory {
 
@@ -26,6 +26,12 @@ inline int64_t BytesInUse()
 {
     ::malloc_trim(0);
     return Bytes();
+}
+
+// All threads allocate from one arena (see the storm's main).
+inline void OneArena()
+{
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace ResidentMemory

@@ -78,8 +78,8 @@ public:
         if (image && image->bits) {
             picture.size = QSize(image->width, image->height < 0 ? -image->height : image->height);
             picture.bitCount = image->bitCount;
-            picture.bytes = QByteArray(reinterpret_cast<const char*>(image->bits.get()),
-                                       static_cast<qsizetype>(image->sizeImage));
+            picture.bytes =
+                QByteArray(reinterpret_cast<const char*>(image->bits.get()), static_cast<qsizetype>(image->sizeImage));
         }
         image.reset();
         return picture;

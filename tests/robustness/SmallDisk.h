@@ -7,11 +7,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 class SmallDisk {
 public:
@@ -31,8 +31,9 @@ public:
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
         if (::mount("ostrevin-small-disk", m_dir.path().toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                     options.constData()) != 0) {
-            m_why = QStringLiteral("mounting a small tmpfs failed (%1); the test needs the right to mount (CAP_SYS_ADMIN)")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_why =
+                QStringLiteral("mounting a small tmpfs failed (%1); the test needs the right to mount (CAP_SYS_ADMIN)")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         m_mounted = true;

@@ -46,7 +46,10 @@ constexpr qint64 kRenderWaitMs = 5000 * BuildKind::kSlowdown;
 // thread, and the event loop waits for every write.
 constexpr qint64 kHugePictureGapBound = 60000 * BuildKind::kSlowdown;
 
-bool PausedOrPlaying(GraphState state) { return state == GraphState::Paused || state == GraphState::Playing; }
+bool PausedOrPlaying(GraphState state)
+{
+    return state == GraphState::Paused || state == GraphState::Playing;
+}
 
 QStringList Items(const QListWidget* list)
 {
@@ -198,14 +201,16 @@ void TestBadMedia::openAndPlay()
     QCOMPARE(m_h->errors.texts(), QStringList());
     m_figures << figures;
 
-    std::printf("%-24s open %5lld ms, then longest gap %4lld ms; the good file after it: open %4lld ms, "
-                "then longest gap %4lld ms\n",
-                qPrintable(name), figures.open, figures.play, figures.goodOpen, figures.goodPlay);
+    std::printf(
+        "%-24s open %5lld ms, then longest gap %4lld ms; the good file after it: open %4lld ms, "
+        "then longest gap %4lld ms\n",
+        qPrintable(name), figures.open, figures.play, figures.goodOpen, figures.goodPlay);
     std::fflush(stdout);
     QVERIFY2(figures.open <= kRenderWaitMs + kPlayGapBound,
              qPrintable(QStringLiteral("the open blocked the event loop for %1 ms").arg(figures.open)));
-    QVERIFY2(figures.play <= playBound,
-             qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the file played").arg(figures.play)));
+    QVERIFY2(
+        figures.play <= playBound,
+        qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the file played").arg(figures.play)));
     QVERIFY2(figures.goodPlay <= kPlayGapBound,
              qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the good file played")
                             .arg(figures.goodPlay)));
@@ -220,11 +225,12 @@ void TestBadMedia::cleanupTestCase()
                 found = &f;
         return found ? QStringLiteral("%1 ms (%2)").arg(found->*field).arg(found->name) : QStringLiteral("-");
     };
-    std::printf("files tried: %lld; longest open: %s; longest gap while playing: %s; "
-                "longest open of the good file after one: %s; longest gap while it played: %s\n",
-                static_cast<long long>(m_figures.size()), qPrintable(longest(&Figures::open)),
-                qPrintable(longest(&Figures::play)), qPrintable(longest(&Figures::goodOpen)),
-                qPrintable(longest(&Figures::goodPlay)));
+    std::printf(
+        "files tried: %lld; longest open: %s; longest gap while playing: %s; "
+        "longest open of the good file after one: %s; longest gap while it played: %s\n",
+        static_cast<long long>(m_figures.size()), qPrintable(longest(&Figures::open)),
+        qPrintable(longest(&Figures::play)), qPrintable(longest(&Figures::goodOpen)),
+        qPrintable(longest(&Figures::goodPlay)));
     m_h.reset();
     m_watchdog.reset();
 }

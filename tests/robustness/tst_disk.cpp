@@ -25,12 +25,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <atomic>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 using media::GraphState;
 
@@ -183,19 +183,23 @@ void TestDisk::initTestCase()
     m_large = QDir(m_media.path()).filePath(QStringLiteral("raw-1280x720.avi"));
     QProcess gst;
     gst.setProcessChannelMode(QProcess::MergedChannels);
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
-               QStringLiteral("pattern=smpte"), QStringLiteral("horizontal-speed=8"), QStringLiteral("!"),
-               QStringLiteral("video/x-raw,format=BGR,width=%1,height=%2,framerate=5/1")
-                   .arg(kLargeSize.width())
-                   .arg(kLargeSize.height()),
-               QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
-               QStringLiteral("location=") + m_large});
+    gst.start(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
+         QStringLiteral("pattern=smpte"), QStringLiteral("horizontal-speed=8"), QStringLiteral("!"),
+         QStringLiteral("video/x-raw,format=BGR,width=%1,height=%2,framerate=5/1")
+             .arg(kLargeSize.width())
+             .arg(kLargeSize.height()),
+         QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
+         QStringLiteral("location=") + m_large});
     QVERIFY(gst.waitForFinished(60000));
     QVERIFY2(gst.exitCode() == 0 && QFileInfo(m_large).size() > 0, gst.readAll().constData());
 }
 
-void TestDisk::cleanupTestCase() { m_watchdog.reset(); }
+void TestDisk::cleanupTestCase()
+{
+    m_watchdog.reset();
+}
 
 void TestDisk::StartPlaying(RobustWindow& h, const QString& folder, const QString& video, QSize size)
 {
@@ -274,7 +278,7 @@ void TestDisk::burstFillsTheDisk()
 
 void TestDisk::burstFolderVanishes_data()
 {
-    QTest::addColumn<bool>("remove");        // removed with its pictures, or moved away whole
+    QTest::addColumn<bool>("remove");       // removed with its pictures, or moved away whole
     QTest::addColumn<bool>("duringWrite");  // while a picture is being written, or between two
     QTest::newRow("removed between pictures") << true << false;
     QTest::newRow("moved between pictures") << false << false;

@@ -18,6 +18,7 @@
 #include "Fixtures.h"
 #include "SpinEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,8 +48,8 @@ int EnvInt(const char* name, int fallback)
 QStringList StormFiles()
 {
     QStringList files;
-    for (const char* name : {"clip-10s.mkv", "clip.mp4", "clip.avi", "clip.webm", "clip.mpg", "clip.wmv",
-                             "bgr-raw.avi", "bgr-raw-odd.avi", "audio-only.mkv", "garbage.avi"})
+    for (const char* name : {"clip-10s.mkv", "clip.mp4", "clip.avi", "clip.webm", "clip.mpg", "clip.wmv", "bgr-raw.avi",
+                             "bgr-raw-odd.avi", "audio-only.mkv", "garbage.avi"})
         files << Fixtures::path(QString::fromLatin1(name));
     return files;
 }
@@ -64,7 +65,7 @@ private:
     // One cycle: open, then a few actions at random moments, then maybe close.
     void Cycle(int index);
     void Wait(int maxMs) { QTest::qWait(static_cast<int>(m_random.bounded(maxMs + 1))); }
-    // Closes the window, builds a new one and lets the event loop settle.
+    // Closes the window (FormClose), destroys it and builds a new one, saving into the out folder.
     void Rebuild();
     void CheckSingleCapture();
 
@@ -119,26 +120,26 @@ void TestStorm::Cycle(int index)
     const int actions = 2 + static_cast<int>(m_random.bounded(4));
     for (int i = 0; i < actions; ++i) {
         switch (m_random.bounded(6)) {
-        case 0:
-            CheckSingleCapture();
-            break;
-        case 1:
-            QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);  // starts a burst, or stops it
-            break;
-        case 2:
-            QTest::mouseClick(w.btnPause, Qt::LeftButton);
-            break;
-        case 3: {
-            // A click on the position bar moves the thumb; its release seeks there.
-            const int x = static_cast<int>(m_random.bounded(std::max(1, w.dstbPosition->width())));
-            QTest::mouseClick(w.dstbPosition, Qt::LeftButton, {}, QPoint(x, w.dstbPosition->height() / 2));
-            break;
-        }
-        case 4:
-            QTest::mouseClick(w.CallBack, Qt::LeftButton);
-            break;
-        default:
-            break;  // only the wait
+            case 0:
+                CheckSingleCapture();
+                break;
+            case 1:
+                QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);  // starts a burst, or stops it
+                break;
+            case 2:
+                QTest::mouseClick(w.btnPause, Qt::LeftButton);
+                break;
+            case 3: {
+                // A click on the position bar moves the thumb; its release seeks there.
+                const int x = static_cast<int>(m_random.bounded(std::max(1, w.dstbPosition->width())));
+                QTest::mouseClick(w.dstbPosition, Qt::LeftButton, {}, QPoint(x, w.dstbPosition->height() / 2));
+                break;
+            }
+            case 4:
+                QTest::mouseClick(w.CallBack, Qt::LeftButton);
+                break;
+            default:
+                break;  // only the wait
         }
         Wait(150);
     }
@@ -153,7 +154,8 @@ void TestStorm::Cycle(int index)
 void TestStorm::storm()
 {
     const int cycles = std::max(EnvInt("OSTREVIN_STORM_CYCLES", 60), 2);
-    const quint32 seed = static_cast<quint32>(EnvInt("OSTREVIN_STORM_SEED", static_cast<int>(QRandomGenerator::system()->generate() & 0x7fffffff)));
+    const int freshSeed = static_cast<int>(QRandomGenerator::system()->generate() & 0x7fffffff);
+    const quint32 seed = static_cast<quint32>(EnvInt("OSTREVIN_STORM_SEED", freshSeed));
     m_random.seed(seed);
     const int warmUp = std::max(10, cycles / 5);
     std::printf("storm: %d cycles after %d warm-up cycles, seed %u (OSTREVIN_STORM_SEED=%u repeats it)\n", cycles,
@@ -166,6 +168,7 @@ void TestStorm::storm()
         QVERIFY(!file.isEmpty());
     m_h = std::make_unique<RobustWindow>(m_settingsDir.path());
     Rebuild();
+    m_closes = 0;
 
     QElapsedTimer clock;
     clock.start();
@@ -191,11 +194,12 @@ void TestStorm::storm()
     QTest::qWait(300);
     const int64_t after = ResidentMemory::BytesInUse();
     const int64_t growth = after - before;
-    std::printf("storm: %d cycles in %lld s, %d closes; resident memory after warm-up %lld KiB, at the end %lld KiB: "
-                "growth %lld KiB (allowed %lld KiB)\n",
-                cycles, clock.elapsed() / 1000, m_closes, static_cast<long long>(before / 1024),
-                static_cast<long long>(after / 1024), static_cast<long long>(growth / 1024),
-                static_cast<long long>(kAllowedGrowth / 1024));
+    std::printf(
+        "storm: %d cycles in %lld s, %d closes; resident memory after warm-up %lld KiB, at the end %lld KiB: "
+        "growth %lld KiB (allowed %lld KiB)\n",
+        cycles, clock.elapsed() / 1000, m_closes, static_cast<long long>(before / 1024),
+        static_cast<long long>(after / 1024), static_cast<long long>(growth / 1024),
+        static_cast<long long>(kAllowedGrowth / 1024));
     std::fflush(stdout);
 
     // The last window still plays: frames arrive.
@@ -211,5 +215,18 @@ void TestStorm::storm()
     m_watchdog.reset();
 }
 
-QTEST_MAIN(TestStorm)
+int main(int argc, char** argv)
+{
+    // glibc gives threads arenas of their own (up to eight per core); the pipelines'
+    // streaming threads come and go on whichever arena is free, and the resident total
+    // then wanders by megabytes without a byte leaked. With one arena resident memory
+    // follows the memory in use. Set before any thread starts.
+    ResidentMemory::OneArena();
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    TestStorm test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_storm.moc"
