@@ -108,6 +108,8 @@ Picture SaveAndRead(ui::Image& image, const QString& path)
         return {};
     Picture p;
     p.file = f.readAll();
+    if (p.file.size() < 54)
+        return {};
     std::memcpy(&p.width, p.file.constData() + 18, 4);
     std::memcpy(&p.height, p.file.constData() + 22, 4);
     return p;

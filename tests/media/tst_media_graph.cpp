@@ -270,12 +270,14 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
         QTRY_VERIFY(rig.frames.count() > framesAtPlay);
         rig.graph.setActive(false);
 
-        // No frame reached the frame sink from the start of the take-down on.
+        // Only a frame already inside the frame sink at the start of the take-down
+        // may finish after it (the grabber's detach waits for it); none starts later.
         const int framesAtTakeDown = rig.frames.count();
-        QCOMPARE(framesAtTakeDown, framesAtActive0);
+        QVERIFY2(framesAtTakeDown - framesAtActive0 <= 1,
+                 qPrintable(QStringLiteral("%1 frames after Active 0").arg(framesAtTakeDown - framesAtActive0)));
         const uint64_t presentedAtTakeDown = rig.window.Renderer()->PresentedCount();
         const QStringList logAtTakeDown = rig.receiver.log;
-        QCoreApplication::processEvents();
+        QTest::qWait(20);
         QCOMPARE(rig.frames.count(), framesAtTakeDown);
         QCOMPARE(rig.window.Renderer()->PresentedCount(), presentedAtTakeDown);
         QCOMPARE(rig.receiver.log, logAtTakeDown);

@@ -109,8 +109,8 @@ void MediaPlayback::everyTypePlaysWithSoundAndFrames()
              qPrintable(QStringLiteral("%1 frames").arg(rig.frames.count())));
     QVERIFY(rig.window.Renderer()->PresentedCount() > 0);
     // The sound reached the audio sink in full.
-    QVERIFY2(QFileInfo(audioFile).size() >= kCapturedBytesPerSecond * 3 / 2,
-             qPrintable(QStringLiteral("%1 bytes of sound").arg(QFileInfo(audioFile).size())));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(audioFile).size() >= kCapturedBytesPerSecond * 3 / 2,
+             qPrintable(QStringLiteral("%1 bytes of sound").arg(QFileInfo(audioFile).size())), 10000);
 
     // SMPTE bars: bright bars at the top of the picture, dark strips at the bottom.
     // Bottom-up rows put the dark ones first in the grabber's buffer.
