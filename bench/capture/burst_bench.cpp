@@ -5,8 +5,8 @@
 //
 // Usage: burst_bench VIDEO OUTPUT_DIR
 #include "ErrorHandler.h"
-#include "FrmMain.h"
 #include "FilterGraph.h"
+#include "FrmMain.h"
 #include "SampleGrabber.h"
 #include "SettingsLocation.h"
 #include "SpinEdit.h"
@@ -110,11 +110,11 @@ int main(int argc, char** argv)
     std::printf("files written:          %lld (expected 300)\n", static_cast<long long>(files));
     std::printf("ticks:                  %zu\n", tickTimes.size());
     std::printf("tick lateness ms:       median %.2f  p95 %.2f  max %.2f  last %.2f\n", Percentile(lateness, 0.5),
-                Percentile(lateness, 0.95), lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
+                Percentile(lateness, 0.95),
+                lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
                 lateness.empty() ? 0.0 : lateness.back());
     std::printf("frame gaps ms (burst):  median %.2f  p99 %.2f  max %.2f  (%zu frames)\n", Percentile(gaps, 0.5),
-                Percentile(gaps, 0.99), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()),
-                gaps.size());
+                Percentile(gaps, 0.99), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), gaps.size());
     w.close();
     return files == 300 ? 0 : 1;
 }

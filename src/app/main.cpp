@@ -15,9 +15,10 @@ int main(int argc, char** argv)
 
     InitSettingsFileName();
     if (!HighResolutionCounterAvailable()) {
-        QMessageBox::information(nullptr, QString(),
-                                 QStringLiteral("对不起,发现该计算机没有高性能计数器.\r\n请升级您的计算机和操作系统.系统退出"),
-                                 QMessageBox::Ok);
+        QMessageBox::information(
+            nullptr, QString(),
+            QStringLiteral("对不起,发现该计算机没有高性能计数器.\r\n请升级您的计算机和操作系统.系统退出"),
+            QMessageBox::Ok);
         return 1;
     }
 

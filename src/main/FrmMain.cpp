@@ -51,7 +51,10 @@ void Bind(Sender* sender, Signal signal, TFrmMain* window, void (TFrmMain::*hand
 
 }  // namespace
 
-void TFrmMain::SetOpenDialog(OpenDialogFn fn) { OpenDialogSeam() = std::move(fn); }
+void TFrmMain::SetOpenDialog(OpenDialogFn fn)
+{
+    OpenDialogSeam() = std::move(fn);
+}
 
 std::optional<QString> TFrmMain::AskForVideoFile()
 {
@@ -106,9 +109,8 @@ void TFrmMain::BindEvents()
     Bind(spNumLen, &ui::SpinEdit::changed, this, &TFrmMain::spNumLenChange);
     Bind(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
 
-    dstbPosition->SetOnTimer([this](uint32_t current, uint32_t stop) {
-        ui::Guarded([&] { dstbPositionTimer(current, stop); });
-    });
+    dstbPosition->SetOnTimer(
+        [this](uint32_t current, uint32_t stop) { ui::Guarded([&] { dstbPositionTimer(current, stop); }); });
 
     connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { m_callBackTicked.store(ticked); });
     SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {

@@ -1,9 +1,9 @@
 // Builds the main window's controls with their fixed geometry (logical pixels at 96 dpi).
 #include "FrmMain.h"
 
+#include "BlankRunLabel.h"
 #include "DSTrackBar.h"
 #include "FilterGraph.h"
-#include "BlankRunLabel.h"
 #include "Image.h"
 #include "Placement.h"
 #include "SampleGrabber.h"
@@ -116,8 +116,8 @@ void TFrmMain::BuildLayout()
     edFileDir = Edit(Panel2, "edFileDir", InitialFolderText(), 36, 61, 240, 19);
 
     // The spin edits stand in the runs of blanks of this sentence.
-    Label2 = Place(new ui::BlankRunLabel(QStringLiteral("连续抓拍时，每秒       张，共拍        秒。"), Panel2), "Label2", 8,
-                   85, 258, 12);
+    Label2 = Place(new ui::BlankRunLabel(QStringLiteral("连续抓拍时，每秒       张，共拍        秒。"), Panel2),
+                   "Label2", 8, 85, 258, 12);
     Label2->setFocusPolicy(Qt::NoFocus);
     spPicNum = Spin(Panel2, "spPicNum", 105, 82, 39, 21, 1, 5, 0, 1);
     spPicTime = Spin(Panel2, "spPicTime", 199, 82, 40, 21, 1, 60, 4, 5);
@@ -153,8 +153,8 @@ void TFrmMain::BuildLayout()
 
 void TFrmMain::SetTabOrder()
 {
-    QWidget* order[] = {lstFn,  OpenPlay,  btnPause,  btnReg,     CallBack,     btnAddDir, btnGetPic, btnGetMorePic,
-                        edFileDir, spPicNum, spPicTime, edPreText, spStartNum, spNumLen, dstbPosition, tbVol};
+    QWidget* order[] = {lstFn,     OpenPlay, btnPause,  btnReg,    CallBack,   btnAddDir, btnGetPic,    btnGetMorePic,
+                        edFileDir, spPicNum, spPicTime, edPreText, spStartNum, spNumLen,  dstbPosition, tbVol};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

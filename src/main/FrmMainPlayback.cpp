@@ -1,8 +1,8 @@
 // Opening a video, pause and continue, volume, and the position readout.
 #include "FrmMain.h"
 
-#include "Focus.h"
 #include "FilterGraph.h"
+#include "Focus.h"
 #include "PositionReadout.h"
 #include "Settings.h"
 #include "SettingsLocation.h"
@@ -46,7 +46,8 @@ void TFrmMain::btnPauseClick()
 void TFrmMain::tbVolChange()
 {
     FilterGraph->SetGraphVolume(tbVol->Position());
-    WriteSetting(SettingsFileName(), QStringLiteral("START"), QStringLiteral("tbVol"), QString::number(tbVol->Position()));
+    WriteSetting(SettingsFileName(), QStringLiteral("START"), QStringLiteral("tbVol"),
+                 QString::number(tbVol->Position()));
 }
 
 void TFrmMain::dstbPositionTimer(uint32_t CurrentPos, uint32_t /*StopPos*/)

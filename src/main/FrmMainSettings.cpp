@@ -43,9 +43,27 @@ void TFrmMain::LoadSettings()
     tbVol->setPosition(StrToInt(Restore("tbVol", QString::number(tbVol->Position()))));
 }
 
-void TFrmMain::edFileDirChange() { Write("edFileDir", edFileDir->text()); }
-void TFrmMain::edPreTextChange() { Write("edPreText", edPreText->text()); }
-void TFrmMain::spPicNumChange() { Write("spPicNum", QString::number(spPicNum->Value())); }
-void TFrmMain::spPicTimeChange() { Write("spPicTime", QString::number(spPicTime->Value())); }
-void TFrmMain::spStartNumChange() { Write("spStartNum", QString::number(spStartNum->Value())); }
-void TFrmMain::spNumLenChange() { Write("spNumLen", QString::number(spNumLen->Value())); }
+void TFrmMain::edFileDirChange()
+{
+    Write("edFileDir", edFileDir->text());
+}
+void TFrmMain::edPreTextChange()
+{
+    Write("edPreText", edPreText->text());
+}
+void TFrmMain::spPicNumChange()
+{
+    Write("spPicNum", QString::number(spPicNum->Value()));
+}
+void TFrmMain::spPicTimeChange()
+{
+    Write("spPicTime", QString::number(spPicTime->Value()));
+}
+void TFrmMain::spStartNumChange()
+{
+    Write("spStartNum", QString::number(spStartNum->Value()));
+}
+void TFrmMain::spNumLenChange()
+{
+    Write("spNumLen", QString::number(spNumLen->Value()));
+}

@@ -4,6 +4,9 @@
 
 namespace media {
 
-void InitializeMedia(int* argc, char*** argv) { gst_init(argc, argv); }
+void InitializeMedia(int* argc, char*** argv)
+{
+    gst_init(argc, argv);
+}
 
 }  // namespace media

@@ -24,7 +24,10 @@ bool IsProfileBlank(QChar c)
     return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\v' || u == '\f';
 }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // One pair of matching quotes comes off, then the text is cut to its first
 // kMaxValueLength UTF-16 units, never leaving half of a surrogate pair.
@@ -40,7 +43,7 @@ QString ProfileReadValue(QString stored)
     return stored;
 }
 
-} // namespace
+}  // namespace
 
 QString TrimProfileBlanks(const QString& text)
 {

@@ -42,18 +42,18 @@ public:
 private:
     enum class LineKind { Other, Comment, Section, Key };
     struct Line {
-        qsizetype begin = 0;     // first byte of the line
-        qsizetype textBegin = 0; // first byte of its text (after a UTF-8 byte order mark)
-        qsizetype textEnd = 0;   // end of its text, before LF or CR LF
-        qsizetype next = 0;      // first byte of the next line
-        QString text;            // the decoded text
+        qsizetype begin = 0;      // first byte of the line
+        qsizetype textBegin = 0;  // first byte of its text (after a UTF-8 byte order mark)
+        qsizetype textEnd = 0;    // end of its text, before LF or CR LF
+        qsizetype next = 0;       // first byte of the next line
+        QString text;             // the decoded text
         LineKind kind = LineKind::Other;
-        QString name;  // section lines: the name in brackets; key lines: the key
-        QString value; // key lines: the text after the first "="
+        QString name;   // section lines: the name in brackets; key lines: the key
+        QString value;  // key lines: the text after the first "="
     };
     struct LineRange {
-        qsizetype first = 0; // index of the section's header line
-        qsizetype end = 0;   // one past its last line
+        qsizetype first = 0;  // index of the section's header line
+        qsizetype end = 0;    // one past its last line
     };
     // Bytes [from, to) of the file give way to the lines (each ended by CR LF),
     // preceded by a line end when the byte before them does not end a line.

@@ -36,7 +36,7 @@ bool CanStandOnOneLine(const QString& section, const QString& key, const QString
     return !keyName.startsWith(u'[') && !keyName.startsWith(u';');
 }
 
-} // namespace
+}  // namespace
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 

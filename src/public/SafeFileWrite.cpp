@@ -23,7 +23,7 @@ void SyncFolder(const QString& folder)
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 bool IsReadOnlyFile(const QString& path)
 {

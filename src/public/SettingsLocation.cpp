@@ -23,9 +23,12 @@ bool FolderWritable(const QString& folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-} // namespace
+}  // namespace
 
-const QString& SettingsFileName() { return g_settingsFileName; }
+const QString& SettingsFileName()
+{
+    return g_settingsFileName;
+}
 
 void InitSettingsFileName()
 {
@@ -37,7 +40,10 @@ void InitSettingsFileNameIn(const QString& exeDir)
     g_settingsFileName = ChooseSettingsFileName(exeDir, UserConfigHome());
 }
 
-void FinalizeSettingsFileName() { g_settingsFileName.clear(); }
+void FinalizeSettingsFileName()
+{
+    g_settingsFileName.clear();
+}
 
 QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)
 {

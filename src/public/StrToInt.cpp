@@ -22,9 +22,12 @@ int DigitValue(QChar c, int base)
     return digit < base ? digit : -1;
 }
 
-bool IsHexMark(QChar c) { return c == u'$' || c == u'x' || c == u'X'; }
+bool IsHexMark(QChar c)
+{
+    return c == u'$' || c == u'x' || c == u'X';
+}
 
-} // namespace
+}  // namespace
 
 std::optional<int32_t> TryStrToInt(const QString& text)
 {

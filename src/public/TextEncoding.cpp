@@ -11,12 +11,12 @@ namespace {
 
 constexpr const char* kGbkName = "GBK";
 
-} // namespace
+}  // namespace
 
 TextEncoding DetectEncoding(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString decoded = utf8.decode(bytes); // hasError is known once decoded
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);  // hasError is known once decoded
     return utf8.hasError() ? TextEncoding::Gbk : TextEncoding::Utf8;
 }
 

@@ -20,7 +20,10 @@ FolderTreeModel::FolderTreeModel(QObject* parent) : QStandardItemModel(parent)
     appendRow(computer);
 }
 
-QModelIndex FolderTreeModel::Computer() const { return index(0, 0); }
+QModelIndex FolderTreeModel::Computer() const
+{
+    return index(0, 0);
+}
 
 QString FolderTreeModel::Path(const QModelIndex& index) const
 {

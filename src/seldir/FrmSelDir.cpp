@@ -72,9 +72,15 @@ void TFrmSelDir::BindEvents()
     connect(btnUnLoadReady, &QToolButton::clicked, this, [this] { ui::Guarded([this] { btnUnLoadReadyClick(); }); });
 }
 
-void TFrmSelDir::ShowModal() { exec(); }
+void TFrmSelDir::ShowModal()
+{
+    exec();
+}
 
-QString TFrmSelDir::Text() const { return edFileDir->text(); }
+QString TFrmSelDir::Text() const
+{
+    return edFileDir->text();
+}
 
 void TFrmSelDir::showEvent(QShowEvent* event)
 {
@@ -89,9 +95,15 @@ void TFrmSelDir::FormCreate()
     setFixedSize(pl->width(), pl->height());
 }
 
-void TFrmSelDir::FormShow() { Tag = 0; }
+void TFrmSelDir::FormShow()
+{
+    Tag = 0;
+}
 
-void TFrmSelDir::ShellTreeView1Change() { edFileDir->setText(ShellTreeView1->Path()); }
+void TFrmSelDir::ShellTreeView1Change()
+{
+    edFileDir->setText(ShellTreeView1->Path());
+}
 
 void TFrmSelDir::btnSureClick()
 {
@@ -99,4 +111,7 @@ void TFrmSelDir::btnSureClick()
     close();
 }
 
-void TFrmSelDir::btnUnLoadReadyClick() { close(); }
+void TFrmSelDir::btnUnLoadReadyClick()
+{
+    close();
+}

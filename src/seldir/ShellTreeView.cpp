@@ -18,14 +18,14 @@ bool IsRightButtonEvent(const QEvent* event)
     if (!event)
         return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return static_cast<const QMouseEvent*>(event)->buttons().testFlag(Qt::RightButton) ||
-               static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return static_cast<const QMouseEvent*>(event)->buttons().testFlag(Qt::RightButton) ||
+                   static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+        default:
+            return false;
     }
 }
 
@@ -71,7 +71,10 @@ QModelIndex ShellTreeView::Selected() const
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-QString ShellTreeView::Path() const { return m_folders->Path(Selected()); }
+QString ShellTreeView::Path() const
+{
+    return m_folders->Path(Selected());
+}
 
 QMenu* ShellTreeView::ContextMenuFor(const QModelIndex& index, QWidget* parent) const
 {

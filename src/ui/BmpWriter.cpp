@@ -31,7 +31,10 @@ void Put32(uint8_t* at, uint32_t v)
         at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-QString SystemReason(int error) { return SystemErrorText(error); }
+QString SystemReason(int error)
+{
+    return SystemErrorText(error);
+}
 
 [[noreturn]] void RaiseCannotCreate(const QString& fullPath, int error)
 {

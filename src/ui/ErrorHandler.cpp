@@ -22,7 +22,10 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
-void SetErrorSink(ErrorSink s) { sink() = std::move(s); }
+void SetErrorSink(ErrorSink s)
+{
+    sink() = std::move(s);
+}
 
 void ShowError(const QString& message)
 {

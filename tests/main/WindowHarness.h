@@ -8,8 +8,8 @@
 #include "SettingsLocation.h"
 
 #include <QDir>
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -256,7 +256,8 @@ void TestCapture::burstFolderRemovedOneBoxAtATime()
     const int n = w.lstFn->count();
     QVERIFY(n >= 2);
     QCOMPARE(w.lstFn->item(n - 1)->text(), w.lstFn->item(n - 2)->text());
-    QCOMPARE(w.lstFn->item(n - 1)->text(), doomed.path() + QStringLiteral("/p%1.bmp").arg(w.BurstCount, 2, 10, QLatin1Char('0')));
+    QCOMPARE(w.lstFn->item(n - 1)->text(),
+             doomed.path() + QStringLiteral("/p%1.bmp").arg(w.BurstCount, 2, 10, QLatin1Char('0')));
     ui::SetErrorSink({});
 }
 

@@ -125,8 +125,8 @@ void TestMainWindow::tabOrder()
     QCOMPARE(QApplication::focusWidget(), h.window->lstFn);
 
     // Tab walks the enabled controls in designer order (disabled buttons skipped).
-    const QStringList expected = {"OpenPlay",  "btnPause",   "CallBack", "btnAddDir",   "edFileDir", "spPicNum",
-                                  "spPicTime", "edPreText",  "spStartNum", "spNumLen", "dstbPosition", "tbVol"};
+    const QStringList expected = {"OpenPlay",  "btnPause",  "CallBack",   "btnAddDir", "edFileDir",    "spPicNum",
+                                  "spPicTime", "edPreText", "spStartNum", "spNumLen",  "dstbPosition", "tbVol"};
     for (const QString& name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();

@@ -60,20 +60,20 @@ void TestSettingsWindow::restore_data()
     QTest::newRow("pictures 9 clamped to 5 and written back")
         << file("spPicNum=9\r\nspStartNum=0\r\n") << QStringList{home, "星际II-", "5", "5", "2", "1", "1000"}
         << QStringList{} << QStringList{"spPicNum=5"};
-    QTest::newRow("volume above range")
-        << file("tbVol=20000\r\nspStartNum=0\r\n") << QStringList{home, "星际II-", "1", "5", "2", "1", "10000"}
-        << QStringList{} << QStringList{"tbVol=10000"};
+    QTest::newRow("volume above range") << file("tbVol=20000\r\nspStartNum=0\r\n")
+                                        << QStringList{home, "星际II-", "1", "5", "2", "1", "10000"} << QStringList{}
+                                        << QStringList{"tbVol=10000"};
     QTest::newRow("all restored")
-        << file("edFileDir=/tmp/pics\r\nedPreText=clip-\r\nspPicNum=3\r\nspPicTime=20\r\nspNumLen=4\r\n"
-                "spStartNum=0\r\ntbVol=250\r\n")
+        << file(
+               "edFileDir=/tmp/pics\r\nedPreText=clip-\r\nspPicNum=3\r\nspPicTime=20\r\nspNumLen=4\r\n"
+               "spStartNum=0\r\ntbVol=250\r\n")
         << QStringList{"/tmp/pics", "clip-", "3", "20", "4", "1", "250"} << QStringList{} << QStringList{};
     QTest::newRow("seconds abc stops the restore")
         << file("edFileDir=/x\r\nedPreText=p\r\nspPicNum=2\r\nspPicTime=abc\r\nspNumLen=4\r\ntbVol=5\r\n")
-        << QStringList{"/x", "p", "2", "5", "2", "1", "1000"}
-        << QStringList{"'abc' is not a valid integer value."} << QStringList{"spPicTime=abc"};
-    QTest::newRow("pictures empty")
-        << file("spPicNum=\r\n") << QStringList{home, "星际II-", "1", "5", "2", "1", "1000"}
-        << QStringList{"'' is not a valid integer value."} << QStringList{"spPicNum="};
+        << QStringList{"/x", "p", "2", "5", "2", "1", "1000"} << QStringList{"'abc' is not a valid integer value."}
+        << QStringList{"spPicTime=abc"};
+    QTest::newRow("pictures empty") << file("spPicNum=\r\n") << QStringList{home, "星际II-", "1", "5", "2", "1", "1000"}
+                                    << QStringList{"'' is not a valid integer value."} << QStringList{"spPicNum="};
     QTest::newRow("folder empty, no error")
         << file("edFileDir=\r\nspStartNum=0\r\n") << QStringList{"", "星际II-", "1", "5", "2", "1", "1000"}
         << QStringList{} << QStringList{"edFileDir="};
@@ -83,9 +83,9 @@ void TestSettingsWindow::restore_data()
     QTest::newRow("blanks and quotes")
         << file("edPreText=  pre  \r\nedFileDir=\"/a b\"\r\nspNumLen= 3\r\nspStartNum=0\r\n")
         << QStringList{"/a b", "pre", "1", "5", "3", "1", "1000"} << QStringList{} << QStringList{};
-    QTest::newRow("hexadecimal numbers")
-        << file("spPicNum=$3\r\nspPicTime=0x1E\r\nspNumLen=x4\r\nspStartNum=0\r\n")
-        << QStringList{home, "星际II-", "3", "30", "4", "1", "1000"} << QStringList{} << QStringList{};
+    QTest::newRow("hexadecimal numbers") << file("spPicNum=$3\r\nspPicTime=0x1E\r\nspNumLen=x4\r\nspStartNum=0\r\n")
+                                         << QStringList{home, "星际II-", "3", "30", "4", "1", "1000"} << QStringList{}
+                                         << QStringList{};
     QStringEncoder gbk("GBK");
     QByteArray gbkPrefix = gbk.encode(QStringLiteral("星际III-"));
     QTest::newRow("file from the Windows version, in GBK")
@@ -102,8 +102,12 @@ void TestSettingsWindow::restore()
 
     WindowHarness h(&file);
     TFrmMain& w = *h.window;
-    const QStringList actual = {w.edFileDir->text(),         w.edPreText->text(),           w.spPicNum->text(),
-                                w.spPicTime->text(),         w.spNumLen->text(),            w.spStartNum->text(),
+    const QStringList actual = {w.edFileDir->text(),
+                                w.edPreText->text(),
+                                w.spPicNum->text(),
+                                w.spPicTime->text(),
+                                w.spNumLen->text(),
+                                w.spStartNum->text(),
                                 QString::number(w.tbVol->Position())};
     QCOMPARE(actual, controls);
     QCOMPARE(h.errors.texts(), errors);

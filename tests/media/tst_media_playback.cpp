@@ -110,7 +110,7 @@ void MediaPlayback::everyTypePlaysWithSoundAndFrames()
     QVERIFY(rig.window.Renderer()->PresentedCount() > 0);
     // The sound reached the audio sink in full.
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(audioFile).size() >= kCapturedBytesPerSecond * 3 / 2,
-             qPrintable(QStringLiteral("%1 bytes of sound").arg(QFileInfo(audioFile).size())), 10000);
+                              qPrintable(QStringLiteral("%1 bytes of sound").arg(QFileInfo(audioFile).size())), 10000);
 
     // SMPTE bars: bright bars at the top of the picture, dark strips at the bottom.
     // Bottom-up rows put the dark ones first in the grabber's buffer.

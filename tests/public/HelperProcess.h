@@ -15,7 +15,10 @@ namespace helper {
 
 inline constexpr unsigned kNobody = 65534;
 
-inline bool RunningAsRoot() { return ::geteuid() == 0; }
+inline bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
 
 struct Result {
     int exitCode = -1;
@@ -46,4 +49,4 @@ inline bool HandOver(const QString& path)
     return !RunningAsRoot() || ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
 }
 
-} // namespace helper
+}  // namespace helper

@@ -55,7 +55,7 @@ void DropToUser(unsigned uid)
 
 void LimitFileSize(unsigned long bytes)
 {
-    ::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails with EFBIG
+    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
     const rlimit limit{bytes, bytes};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         std::perror("settings_helper: setrlimit");
@@ -73,7 +73,7 @@ void LimitFileSize(unsigned long bytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -94,9 +94,15 @@ const WriteCase kWriteCases[] = {
 };
 
 // A null QByteArray stands for "no file".
-QByteArray NoFile() { return QByteArray(); }
+QByteArray NoFile()
+{
+    return QByteArray();
+}
 
-QByteArray Bytes(const char* text) { return text ? QByteArray(text) : NoFile(); }
+QByteArray Bytes(const char* text)
+{
+    return text ? QByteArray(text) : NoFile();
+}
 
 QByteArray Gbk(const QString& text)
 {
@@ -112,7 +118,7 @@ bool ValidUtf8(const QByteArray& bytes)
     return !utf8.hasError();
 }
 
-} // namespace
+}  // namespace
 
 class IniFileTest : public QObject {
     Q_OBJECT

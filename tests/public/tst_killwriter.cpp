@@ -16,8 +16,8 @@ namespace {
 // section, all of which must come through every write unchanged.
 QByteArray FileWith(qint64 counter)
 {
-    return "; settings\r\n[START]\r\nedPreText=星际II-\r\ncounter=" + QByteArray::number(counter)
-           + "\r\nspPicNum=3\r\n\r\n[OTHER]\r\ncounter=-1\r\n";
+    return "; settings\r\n[START]\r\nedPreText=星际II-\r\ncounter=" + QByteArray::number(counter) +
+           "\r\nspPicNum=3\r\n\r\n[OTHER]\r\ncounter=-1\r\n";
 }
 
 QByteArray ReadAll(const QString& path)
@@ -30,7 +30,7 @@ QByteArray ReadAll(const QString& path)
 qint64 LastReported(const QByteArray& out, qint64 previous)
 {
     const QList<QByteArray> lines = out.split('\n');
-    for (qsizetype i = lines.size() - 2; i >= 0; --i) { // the part after the last '\n' is incomplete
+    for (qsizetype i = lines.size() - 2; i >= 0; --i) {  // the part after the last '\n' is incomplete
         bool ok = false;
         const qint64 n = lines[i].toLongLong(&ok);
         if (ok)
@@ -39,7 +39,7 @@ qint64 LastReported(const QByteArray& out, qint64 previous)
     return previous;
 }
 
-} // namespace
+}  // namespace
 
 class KillWriterTest : public QObject {
     Q_OBJECT
@@ -92,9 +92,10 @@ private slots:
                 }
             }
         }
-        qInfo("%lld writes in all; %d kills fell after a write reached the disk but before it was reported; "
-              "%d temporary files left by kills",
-              value, cutMidWrite, strayFiles);
+        qInfo(
+            "%lld writes in all; %d kills fell after a write reached the disk but before it was reported; "
+            "%d temporary files left by kills",
+            value, cutMidWrite, strayFiles);
     }
 };
 

@@ -36,7 +36,7 @@ private:
     QByteArray m_value;
 };
 
-} // namespace
+}  // namespace
 
 class LocationTest : public QObject {
     Q_OBJECT

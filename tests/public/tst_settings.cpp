@@ -109,8 +109,8 @@ private slots:
         const QString folder = path(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(helper::HandOver(folder));
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ExeGroup | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         const QString fileName = folder + QStringLiteral("/参数设置.INI");
         const helper::Result result =

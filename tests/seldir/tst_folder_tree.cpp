@@ -5,6 +5,7 @@
 #include "ShellTreeView.h"
 #include "TreeWalk.h"
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QUrl>
 #include <QtTest>
 #include <memory>
-#include <unistd.h>
 
 using seldir::FolderTreeModel;
 using seldir::ShellTreeView;
@@ -93,13 +93,23 @@ void TestFolderTree::pathRule_data()
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("nothing selected") << false << "/home" << "home" << "";
-    QTest::newRow("file-system root") << true << "/" << "/" << "/";
-    QTest::newRow("folder") << true << "/home/ana/照片" << "照片" << "/home/ana/照片";
-    QTest::newRow("computer") << true << seldir::ComputerParsingName() << "计算机" << "计算机";
-    QTest::newRow("other shell folder") << true << "::{21EC2020-3AEA-1069-A2DD-08002B30309D}" << "控制面板"
+    QTest::newRow("nothing selected") << false << "/home"
+                                      << "home"
+                                      << "";
+    QTest::newRow("file-system root") << true << "/"
+                                      << "/"
+                                      << "/";
+    QTest::newRow("folder") << true << "/home/ana/照片"
+                            << "照片"
+                            << "/home/ana/照片";
+    QTest::newRow("computer") << true << seldir::ComputerParsingName() << "计算机"
+                              << "计算机";
+    QTest::newRow("other shell folder") << true << "::{21EC2020-3AEA-1069-A2DD-08002B30309D}"
+                                        << "控制面板"
                                         << "控制面板";
-    QTest::newRow("'::{' inside a path") << true << "/tmp/::{x}" << "::{x}" << "/tmp/::{x}";
+    QTest::newRow("'::{' inside a path") << true << "/tmp/::{x}"
+                                         << "::{x}"
+                                         << "/tmp/::{x}";
 }
 
 void TestFolderTree::pathRule()
@@ -300,9 +310,12 @@ void TestFolderTree::contextMenu_data()
     QTest::addColumn<QString>("folder");  // "" for the computer; "<tmp>" stands for the temporary folder
     QTest::addColumn<QString>("copied");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("computer") << "" << "计算机" << false;
-    QTest::newRow("file-system root") << "/" << "/" << true;
-    QTest::newRow("folder") << "<tmp>/b/inner" << "<tmp>/b/inner" << true;
+    QTest::newRow("computer") << ""
+                              << "计算机" << false;
+    QTest::newRow("file-system root") << "/"
+                                      << "/" << true;
+    QTest::newRow("folder") << "<tmp>/b/inner"
+                            << "<tmp>/b/inner" << true;
 }
 
 void TestFolderTree::contextMenu()

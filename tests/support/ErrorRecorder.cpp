@@ -10,4 +10,7 @@ ErrorRecorder::ErrorRecorder()
     });
 }
 
-ErrorRecorder::~ErrorRecorder() { ui::SetErrorSink({}); }
+ErrorRecorder::~ErrorRecorder()
+{
+    ui::SetErrorSink({});
+}
