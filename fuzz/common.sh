@@ -48,5 +48,5 @@ fuzz_executions() {
 
 # The end of a log without the fuzzer's progress lines: the report and the input.
 fuzz_report() {
-    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED|RELOAD|DONE)|^[[:space:]]+NEW_FUNC' "$1" | tail -60
+    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED|RELOAD|DONE)|^[[:space:]]+NEW_FUNC|^INFO:' "$1" | tail -60
 }

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Long fuzzing run: every target at once for the given seconds (default 300), over the
+# Long fuzzing run: every target at once for the given seconds (default 600), over the
 # corpus in fuzz/corpus/<target> (made by make-corpus.sh when missing, and grown by each
 # run). The slower targets run several processes that share their corpus. Prints the
 # executions reached per target (summed over its processes); non-zero on any fault.
 # Usage: fuzz/run-long.sh [seconds]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-seconds=${1:-300}
+seconds=${1:-600}
 
-# Processes per target, so that the slower ones also reach about 10^6 executions in a
-# run of 300 to 600 s on a machine of 8 or more cores.
+# Processes per target, so that the slower ones also pass 10^6 executions in the default
+# 600 s on a machine of 8 or more cores (10 processes in all).
 declare -A workers=([fuzz_inifile]=4 [fuzz_strtoint]=1 [fuzz_picturename]=1 [fuzz_copyframe]=4)
 
 fuzz_build_all
