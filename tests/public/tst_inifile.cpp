@@ -315,6 +315,29 @@ private slots:
                  QStringLiteral("[START]\r\nedFileDir=D:\\图片\\\r\nedPreText=%1\r\n").arg(smile).toUtf8());
     }
 
+    // Faults the settings-file fuzzer found: each write below once changed how
+    // another line of the file reads.
+    void writesKeepOtherLinesReadable()
+    {
+        const QString start = QStringLiteral("START");
+        // The only GBK bytes stand on the line being replaced: the other GBK line
+        // must still read as GBK afterwards.
+        putFile("[START]\r\nedPreText=\xCB\xB5\r\nedFileDir=\xB0\xA1\r\n");
+        QVERIFY(IniFile(m_path).WriteString(start, QStringLiteral("edFileDir"), QStringLiteral("/x")));
+        QCOMPARE(IniFile(m_path).ReadString(start, QStringLiteral("edPreText"), kDef), QStringLiteral("说"));
+
+        // A key that begins with a byte order mark is read back.
+        putFile("[START]\r\n");
+        const QString bomKey = QChar(0xFEFF) + QStringLiteral("k");
+        QVERIFY(IniFile(m_path).WriteString(start, bomKey, QStringLiteral("1")));
+        QCOMPARE(IniFile(m_path).ReadString(start, bomKey, kDef), QStringLiteral("1"));
+
+        // A GBK lead byte ending a line survives the file's change to UTF-8.
+        putFile("[START]\r\na=\xB0\r\n");
+        QVERIFY(IniFile(m_path).WriteString(start, QStringLiteral("b"), QString::fromUtf8("😀")));
+        QCOMPARE(IniFile(m_path).ReadString(start, QStringLiteral("a"), kDef), QString(QChar(0xFFFD)));
+    }
+
     void nothingCached()
     {
         IniFile ini(m_path);
