@@ -35,6 +35,7 @@ struct Playing {
     Playing()
     {
         w.ShowCentred();
+        w.activateWindow();  // no window manager activates it under Xvfb
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.edFileDir->setText(out.path());
         w.edPreText->setText(QStringLiteral("p"));
@@ -70,6 +71,7 @@ void TestCapture::singleWithoutGraph()
     w.lstFn->addItem(QStringLiteral("old"));
     w.btnGetPic->setEnabled(true);  // as after an opening whose graph is gone
     w.ShowCentred();
+    w.activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);

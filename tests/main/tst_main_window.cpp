@@ -121,6 +121,7 @@ void TestMainWindow::tabOrder()
 {
     WindowHarness h;
     h.window->ShowCentred();
+    h.window->activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     QCOMPARE(QApplication::focusWidget(), h.window->lstFn);
 
@@ -173,6 +174,7 @@ void TestMainWindow::closeBeforeAnyVideo()
 {
     WindowHarness h;
     h.window->ShowCentred();
+    h.window->activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(h.window->close());
     QCOMPARE(h.window->CallBack->isChecked(), false);
     QCOMPARE(h.window->FilterGraph->GetGraphState(), media::GraphState::Uninitialised);

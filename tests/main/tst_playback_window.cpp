@@ -32,6 +32,7 @@ private:
     void showAndWait(TFrmMain& w)
     {
         w.ShowCentred();
+        w.activateWindow();  // no window manager activates it under Xvfb
         QVERIFY(QTest::qWaitForWindowActive(&w));
     }
 };

@@ -138,6 +138,7 @@ void TestSettingsWindow::typingWrites()
     WindowHarness h;
     TFrmMain& w = *h.window;
     w.ShowCentred();
+    w.activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(QTest::qWaitForWindowActive(&w));
 
     QLineEdit* seconds = w.spPicTime->editor();
@@ -165,6 +166,7 @@ void TestSettingsWindow::startNumberTypingAndLeaving()
     WindowHarness h;
     TFrmMain& w = *h.window;
     w.ShowCentred();
+    w.activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(QTest::qWaitForWindowActive(&w));
 
     QLineEdit* start = w.spStartNum->editor();
@@ -185,6 +187,7 @@ void TestSettingsWindow::volumeDragWrites()
     WindowHarness h;
     TFrmMain& w = *h.window;
     w.ShowCentred();
+    w.activateWindow();  // no window manager activates it under Xvfb
     QVERIFY(QTest::qWaitForWindowActive(&w));
     ui::TrackBar* vol = w.tbVol;
     vol->setFocus();
