@@ -39,6 +39,15 @@ public:
         TFrmMain::SetOpenDialog({});
     }
 
+    // Shows the window as the start sequence does and makes it the active one
+    // (no window manager activates it under Xvfb). False when it never became active.
+    bool showActive()
+    {
+        window->ShowCentred();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
     QString settingsPath() const { return SettingsFileName(); }
     QByteArray settingsBytes() const
     {

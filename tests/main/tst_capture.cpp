@@ -34,9 +34,7 @@ struct Playing {
 
     Playing()
     {
-        w.ShowCentred();
-        w.activateWindow();  // no window manager activates it under Xvfb
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(h.showActive());
         w.edFileDir->setText(out.path());
         w.edPreText->setText(QStringLiteral("p"));
         h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
@@ -70,9 +68,7 @@ void TestCapture::singleWithoutGraph()
     w.edFileDir->setText(out.path());
     w.lstFn->addItem(QStringLiteral("old"));
     w.btnGetPic->setEnabled(true);  // as after an opening whose graph is gone
-    w.ShowCentred();
-    w.activateWindow();  // no window manager activates it under Xvfb
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(h.showActive());
     w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     QCOMPARE(w.lstFn->count(), 0);

@@ -120,9 +120,7 @@ void TestMainWindow::windowFrame()
 void TestMainWindow::tabOrder()
 {
     WindowHarness h;
-    h.window->ShowCentred();
-    h.window->activateWindow();  // no window manager activates it under Xvfb
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(h.showActive());
     QCOMPARE(QApplication::focusWidget(), h.window->lstFn);
 
     // Tab walks the enabled controls in designer order (disabled buttons skipped).

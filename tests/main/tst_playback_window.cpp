@@ -18,7 +18,6 @@ using media::GraphState;
 class TestPlaybackWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void cancelledDialogOnlyMovesFocus();
     void pauseBeforeAnyVideoDoesNothing();
     void pauseAndContinue();
@@ -27,23 +26,13 @@ private slots:
     void unplayableFilesAreSilent();
     void volumeBeforeOpenIsApplied();
     void closeWhilePlaying();
-
-private:
-    void showAndWait(TFrmMain& w)
-    {
-        w.ShowCentred();
-        w.activateWindow();  // no window manager activates it under Xvfb
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-    }
 };
-
-void TestPlaybackWindow::init() {}
 
 void TestPlaybackWindow::cancelledDialogOnlyMovesFocus()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     QTemporaryDir out;
@@ -67,7 +56,7 @@ void TestPlaybackWindow::pauseBeforeAnyVideoDoesNothing()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnPause, Qt::LeftButton);
     QCOMPARE(w.btnPause->text(), QStringLiteral("暂停"));
@@ -80,7 +69,7 @@ void TestPlaybackWindow::pauseAndContinue()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
     QVERIFY(w.btnGetPic->isEnabled());
     QVERIFY(w.btnGetMorePic->isEnabled());
@@ -103,7 +92,7 @@ void TestPlaybackWindow::openWhilePausedPlaysNewFile()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     QTest::qWait(800);
@@ -131,7 +120,7 @@ void TestPlaybackWindow::unplayableFilesAreSilent()
     QFETCH(QString, file);
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     h.open(file);
     QVERIFY(h.errors.texts().isEmpty());
     QVERIFY(w.btnGetPic->isEnabled());
@@ -148,7 +137,7 @@ void TestPlaybackWindow::volumeBeforeOpenIsApplied()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     w.tbVol->setPosition(5000);
     QCOMPARE(w.FilterGraph->Volume(), 5000);
     h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
@@ -161,7 +150,7 @@ void TestPlaybackWindow::closeWhilePlaying()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    showAndWait(w);
+    QVERIFY(h.showActive());
     h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     QElapsedTimer t;

@@ -137,9 +137,7 @@ void TestSettingsWindow::typingWrites()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    w.ShowCentred();
-    w.activateWindow();  // no window manager activates it under Xvfb
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(h.showActive());
 
     QLineEdit* seconds = w.spPicTime->editor();
     seconds->setFocus();
@@ -165,9 +163,7 @@ void TestSettingsWindow::startNumberTypingAndLeaving()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    w.ShowCentred();
-    w.activateWindow();  // no window manager activates it under Xvfb
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(h.showActive());
 
     QLineEdit* start = w.spStartNum->editor();
     start->setFocus();
@@ -186,9 +182,7 @@ void TestSettingsWindow::volumeDragWrites()
 {
     WindowHarness h;
     TFrmMain& w = *h.window;
-    w.ShowCentred();
-    w.activateWindow();  // no window manager activates it under Xvfb
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(h.showActive());
     ui::TrackBar* vol = w.tbVol;
     vol->setFocus();
     for (int i = 0; i < 3; ++i)
