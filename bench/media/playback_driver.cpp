@@ -72,7 +72,14 @@ int main(int argc, char** argv)
     graph.AddNoticeReceiver(&end);
 
     graph.setActive(true);
-    if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::TFilterGraph::kResultOk) {
+    // The render finishes in the background, as the graph plays.
+    QObject::connect(&graph, &media::TFilterGraph::renderFinished, [&argv](int result) {
+        if (result != media::TFilterGraph::kResultOk) {
+            std::fprintf(stderr, "cannot render %s\n", argv[1]);
+            QCoreApplication::exit(1);
+        }
+    });
+    if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::TFilterGraph::kResultPending) {
         std::fprintf(stderr, "cannot render %s\n", argv[1]);
         return 1;
     }

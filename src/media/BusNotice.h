@@ -17,6 +17,10 @@ struct BusNotice {
     };
     Kind kind = Kind::Error;
     uint64_t generation = 0;
+    // The render of that pipeline the notice belongs to (GraphSession::RenderSerial).
+    uint64_t render = 0;
+    // PipelineStateChanged: the pipeline reached PAUSED or PLAYING, so it prerolled.
+    bool prerolled = false;
 };
 
 }  // namespace media

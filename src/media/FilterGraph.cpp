@@ -36,6 +36,12 @@ GraphState StateOf(GstState state)
 TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("FilterGraph"));
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(GraphSession::kRenderTimeout);
+    connect(&m_renderTimer, &QTimer::timeout, this, [this] {
+        if (m_session && m_renderResult == kResultPending)
+            ui::Guarded([this] { FinishRender(false); });
+    });
 }
 
 TFilterGraph::~TFilterGraph()
@@ -84,6 +90,7 @@ void TFilterGraph::SetUp()
     m_session = std::move(session);
     m_generation = m_session->generation();
     m_stopPosition = -1;
+    m_renderResult = kResultFalse;
     // 3. Bus messages are posted to this object on the UI thread, tagged with the generation.
     m_session->StartEvents([this](const BusNotice& notice) {
         QMetaObject::invokeMethod(
@@ -113,6 +120,8 @@ void TFilterGraph::TakeDown()
     // 3. Events off; notices still queued carry an old generation and are dropped.
     m_session->StopEvents();
     ++m_generation;
+    m_renderTimer.stop();
+    m_renderResult = kResultFalse;
     // 4. Nothing to withdraw: dot files stay where they were written.
     // 5. The pipeline and every element in it go (no lock of ours is held here).
     m_session->Release();
@@ -125,13 +134,32 @@ int TFilterGraph::RenderMediaFile(const QString& path)
     if (!m_session)
         return kResultFalse;
     Notify(ControlNotice::FileRendering);
-    if (!m_session->Render(path))
+    m_renderTimer.stop();
+    if (!m_session->StartRender(path)) {
+        m_renderResult = kResultFail;
         return kResultFail;
-    // The stored volume; balance and rate stay at their defaults (centre, 1.0).
-    ApplyVolume();
-    DumpGraph("rendered");
-    Notify(ControlNotice::FileRendered);
-    return kResultOk;
+    }
+    // The outcome comes with the bus notices of this render (OnBusNotice) or the time-out.
+    m_renderResult = kResultPending;
+    m_renderTimer.start();
+    return kResultPending;
+}
+
+void TFilterGraph::FinishRender(bool rendered)
+{
+    m_renderTimer.stop();
+    if (rendered) {
+        m_renderResult = kResultOk;
+        // The stored volume; balance and rate stay at their defaults (centre, 1.0).
+        ApplyVolume();
+        DumpGraph("rendered");
+        Notify(ControlNotice::FileRendered);
+    } else {
+        // A file that did not render leaves a stopped graph, whatever was asked of it since.
+        m_renderResult = kResultFail;
+        m_session->SetState(GST_STATE_READY);
+    }
+    emit renderFinished(m_renderResult);
 }
 
 bool TFilterGraph::PlayGraph()
@@ -157,6 +185,8 @@ void TFilterGraph::StopAndClearGraph()
     Notify(ControlNotice::Stop);
     // READY is stopped: playbin lets go of what rendering built.
     m_session->SetState(GST_STATE_READY);
+    if (m_renderResult == kResultPending)
+        FinishRender(false);
 }
 
 GraphState TFilterGraph::GetGraphState() const
@@ -256,6 +286,7 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
     // UI thread. A notice of a pipeline already taken down is dropped.
     if (!m_session || notice.generation != m_generation)
         return;
+    const bool ofThisRender = m_renderResult == kResultPending && notice.render == m_session->RenderSerial();
     ui::Guarded([&] {
         switch (notice.kind) {
             case BusNotice::Kind::NewClock:
@@ -269,12 +300,17 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
                 break;
             case BusNotice::Kind::PipelineStateChanged:
                 DumpGraph("state");
+                if (ofThisRender && notice.prerolled)
+                    FinishRender(true);
                 break;
             case BusNotice::Kind::EndOfStream:
                 NotifyEvent(GraphEventCode::Complete);
                 break;
             case BusNotice::Kind::Error:
-                NotifyEvent(GraphEventCode::ErrorAbort);
+                if (ofThisRender)
+                    FinishRender(false);
+                if (m_session && notice.generation == m_generation)
+                    NotifyEvent(GraphEventCode::ErrorAbort);
                 break;
         }
     });

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     static constexpr int kResultOk = 0;
     static constexpr int kResultFalse = 1;  // no graph: nothing done
     static constexpr int kResultFail = static_cast<int>(0x80004005u);
+    static constexpr int kResultPending = 0x00040237;  // the render goes on in the background
 
     explicit TFilterGraph(QObject* parent = nullptr);
     ~TFilterGraph() override;
@@ -49,10 +51,17 @@ public:
     // and released; no frame, event or notice of it arrives afterwards.
     void setActive(bool active);
 
-    // Builds the graph for the file and waits, a few seconds at most, until it
-    // prerolls. kResultOk on success (some streams only included), kResultFail when
-    // the file cannot be rendered, kResultFalse without a graph.
+    // Builds the graph for the file without waiting for it: kResultPending when the
+    // pipeline took the file and prerolls in the background, kResultFail when it
+    // refused it at once, kResultFalse without a graph. The outcome follows on the UI
+    // thread as renderFinished: kResultOk once the pipeline prerolled (some streams
+    // only included; the stored volume is applied and the file rendered notice sent
+    // first), kResultFail on an error, after kRenderTimeout without preroll, or when
+    // the graph is stopped first. A render that a take-down cuts short gives none.
     int RenderMediaFile(const QString& path);
+    // kResultPending while a render goes on, else the last render's outcome
+    // (kResultFalse before the graph's first render and without a graph).
+    int RenderResult() const { return m_renderResult; }
     bool PlayGraph();
     bool PauseGraph();
     void StopAndClearGraph();
@@ -80,6 +89,9 @@ public:
     };
     Inspection Inspect() const;
 
+signals:
+    void renderFinished(int result);
+
 private:
     void SetUp();
     void TakeDown();
@@ -87,12 +99,15 @@ private:
     void NotifyEvent(GraphEventCode code);
     void OnBusNotice(const BusNotice& notice);
     void ApplyVolume();
+    void FinishRender(bool rendered);
     void DumpGraph(const char* label);
 
     std::unique_ptr<GraphSession> m_session;
     uint64_t m_generation = 0;
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
+    int m_renderResult = kResultFalse;
+    QTimer m_renderTimer;  // single shot: the render's time-out
     QPointer<TVideoWindow> m_videoWindow;
     QPointer<TSampleGrabber> m_grabber;
     std::vector<NoticeReceiver*> m_receivers;

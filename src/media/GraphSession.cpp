@@ -18,15 +18,13 @@ constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagAudio = 0x2;
 constexpr guint kPlayFlagNativeVideo = 0x40;
 
-constexpr GstClockTime kRenderPoll = 20 * GST_MSECOND;
-
 }  // namespace
 
 // What the bus's sync handler needs; shared between the session and the handler.
 struct GraphSession::BusRelay {
     uint64_t generation = 0;
-    GstElement* pipeline = nullptr;  // compared only, never dereferenced
-    std::atomic<unsigned> errors{0};
+    GstElement* pipeline = nullptr;   // compared only, never dereferenced
+    std::atomic<uint64_t> render{0};  // bumped by the UI thread, read by posting threads
     // Threads that meet here: every thread that posts on the bus (streaming threads,
     // the UI thread during state changes) and the UI thread when events stop. Held
     // while a notice is handed on, which never blocks.
@@ -90,6 +88,7 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
 {
     BusRelay& relay = **static_cast<std::shared_ptr<BusRelay>*>(data);
     std::optional<BusNotice::Kind> kind;
+    bool prerolled = false;
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_NEW_CLOCK:
             kind = BusNotice::Kind::NewClock;
@@ -98,14 +97,17 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
             kind = BusNotice::Kind::ClockLost;
             break;
         case GST_MESSAGE_STATE_CHANGED:
-            if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline))
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline)) {
                 kind = BusNotice::Kind::PipelineStateChanged;
+                GstState state = GST_STATE_VOID_PENDING;
+                gst_message_parse_state_changed(message, nullptr, &state, nullptr);
+                prerolled = state == GST_STATE_PAUSED || state == GST_STATE_PLAYING;
+            }
             break;
         case GST_MESSAGE_EOS:
             kind = BusNotice::Kind::EndOfStream;
             break;
         case GST_MESSAGE_ERROR:
-            relay.errors.fetch_add(1);
             kind = BusNotice::Kind::Error;
             break;
         default:
@@ -114,7 +116,7 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
     if (kind) {
         std::lock_guard lock(relay.mutex);
         if (relay.post)
-            relay.post(BusNotice{*kind, relay.generation});
+            relay.post(BusNotice{*kind, relay.generation, relay.render.load(), prerolled});
     }
     // Nobody pops this bus: every message ends here. A handler that drops a message
     // owns it and lets it go (the message holds a reference to the element that posted it).
@@ -137,35 +139,30 @@ void GraphSession::Release()
     m_videoSink.reset();
 }
 
-bool GraphSession::Render(const QString& path)
+bool GraphSession::StartRender(const QString& path)
 {
-    // A file is rendered into a stopped pipeline.
-    gst_element_set_state(m_pipeline.get(), GST_STATE_READY);
+    // A file is rendered into a pipeline taken back to NULL, so that nothing of an
+    // earlier render (its source, a decoder stopped by an error) is reused. Going down
+    // is synchronous: every notice of the earlier render is posted before the serial
+    // moves on.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_relay->render.fetch_add(1);
     const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     gchar* uri = gst_filename_to_uri(fileName.constData(), nullptr);
     if (!uri)
         return false;
     g_object_set(m_pipeline.get(), "uri", uri, nullptr);
     g_free(uri);
-
-    const unsigned errorsBefore = m_relay->errors.load();
-    bool rendered = false;
-    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
-        const auto deadline = std::chrono::steady_clock::now() + kRenderTimeout;
-        for (;;) {
-            const GstStateChangeReturn result = gst_element_get_state(m_pipeline.get(), nullptr, nullptr, kRenderPoll);
-            if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL) {
-                rendered = true;
-                break;
-            }
-            if (result == GST_STATE_CHANGE_FAILURE || m_relay->errors.load() != errorsBefore ||
-                std::chrono::steady_clock::now() >= deadline)
-                break;
-        }
-    }
-    if (!rendered)
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(m_pipeline.get(), GST_STATE_READY);
-    return rendered;
+        return false;
+    }
+    return true;
+}
+
+uint64_t GraphSession::RenderSerial() const
+{
+    return m_relay->render.load();
 }
 
 GstStateChangeReturn GraphSession::SetState(GstState state)

@@ -26,7 +26,7 @@ public:
     // Hands a bus notice to the UI thread; called on any thread, must not block.
     using Poster = std::function<void(const BusNotice&)>;
 
-    // The longest a render waits for the pipeline to preroll.
+    // The longest a render may take to preroll before it counts as failed.
     static constexpr std::chrono::milliseconds kRenderTimeout{5000};
 
     // Creates the pipeline and its sinks; raises AppError naming a missing element.
@@ -50,10 +50,13 @@ public:
     // Call with no lock held that a streaming thread may wait for.
     void Release();
 
-    // Builds the pipeline for the file and waits, bounded, for it to preroll (PAUSED).
-    // True on success, a partial render (some streams only) included. On failure the
-    // pipeline is left in READY.
-    bool Render(const QString& path);
+    // Stops the pipeline, gives it the file and asks it to preroll (PAUSED) without
+    // waiting: the outcome arrives on the bus, as a state change of the pipeline to
+    // PAUSED or later (rendered, some streams only included) or an error. False, and
+    // the pipeline left in READY, when the file is refused at once. Every call starts
+    // a new render serial; notices posted before it carry the old one.
+    bool StartRender(const QString& path);
+    uint64_t RenderSerial() const;
 
     GstStateChangeReturn SetState(GstState state);
     // The state the pipeline is going to, read without waiting; after a failed

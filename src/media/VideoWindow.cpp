@@ -26,12 +26,21 @@ void TVideoWindow::ControlNotify(ControlNotice notice, int flag)
     switch (notice) {
         case ControlNotice::Play:
             // The video is placed only when a video stream reached the renderer.
+            m_playing = true;
             m_placed = m_renderer->Connected();
             update();
+            break;
+        case ControlNotice::FileRendered:
+            // A render that finishes after the play request places the video then.
+            if (m_playing && !m_placed) {
+                m_placed = m_renderer->Connected();
+                update();
+            }
             break;
         case ControlNotice::Active:
             if (flag == 0) {
                 // The old graph's video goes with it.
+                m_playing = false;
                 m_placed = false;
                 update();
             }
@@ -39,7 +48,6 @@ void TVideoWindow::ControlNotify(ControlNotice notice, int flag)
         case ControlNotice::Pause:
         case ControlNotice::Stop:
         case ControlNotice::FileRendering:
-        case ControlNotice::FileRendered:
             break;
     }
 }

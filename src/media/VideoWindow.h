@@ -43,6 +43,7 @@ private:
 
     std::shared_ptr<VideoRenderer> m_renderer;
     std::atomic<bool> m_repaintPending{false};
+    bool m_playing = false;  // a play notice came since the graph was set up
     bool m_placed = false;
 };
 

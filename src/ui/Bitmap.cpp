@@ -7,14 +7,15 @@ bool Bitmap::Empty() const
     return !m_image || m_image->width == 0 || m_image->height == 0;
 }
 
-PixelMemory Bitmap::TakeSoleMemory(size_t bytes)
+RecycledPixels Bitmap::TakeSoleMemory(size_t bytes)
 {
     // Every other reference is taken and dropped under the lock we hold, so a count of
     // one cannot change under us and no reader of the memory is left.
     if (!m_image || m_image.use_count() != 1 || m_image->sizeImage != bytes)
-        return PixelMemory();
+        return RecycledPixels();
     // The image was made non-const (NewImageShell); only its memory moves out.
-    return std::move(const_cast<FrameImage&>(*m_image).bits);
+    auto& image = const_cast<FrameImage&>(*m_image);
+    return RecycledPixels{std::move(image.bits), image.dataLength};
 }
 
 void Bitmap::Install(std::shared_ptr<const FrameImage> image)

@@ -53,7 +53,7 @@ public:
     // so the next frame is copied into memory that is already mapped and cached. Empty
     // otherwise. Under the lock, and followed by an Install before the lock is released
     // (until then the bitmap's image has no pixel memory).
-    PixelMemory TakeSoleMemory(size_t bytes);
+    RecycledPixels TakeSoleMemory(size_t bytes);
     // Called after each Install, on the installing thread; must not block.
     // Set on the UI thread before any frame can arrive.
     void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,6 +116,18 @@ public:
         }
     }
 
+    // Makes the file `size` bytes long; the bytes after those written read as 0 (the
+    // file system need not store them). Raises "Stream write error" when that fails.
+    void ExtendTo(off_t size)
+    {
+        int result = 0;
+        do
+            result = ::ftruncate(m_fd, size);
+        while (result != 0 && errno == EINTR);
+        if (result != 0)
+            RaiseWriteError();
+    }
+
     // Closes the file and renames it over the target.
     void Commit(const QString& fullPath)
     {
@@ -177,8 +190,14 @@ void WriteBmpFile(const QString& path, const FrameImage* image)
         std::array<uint8_t, kBmpHeadersSize> headers = BmpHeaders(*image);
         const uint32_t rows =
             image->height < 0 ? 0u - static_cast<uint32_t>(image->height) : static_cast<uint32_t>(image->height);
-        iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), size_t{image->stride} * rows}};
-        file.WriteAll(pieces, 2);
+        const size_t imageSize = size_t{image->stride} * rows;
+        // Only the bytes that may be non-zero are written; the black rest of a short
+        // frame (or the start picture) is the file's zero tail.
+        const size_t data = std::min<size_t>(image->dataLength, imageSize);
+        iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), data}};
+        file.WriteAll(pieces, data > 0 ? 2 : 1);
+        if (data < imageSize)
+            file.ExtendTo(static_cast<off_t>(kBmpHeadersSize + imageSize));
     }
     file.Commit(fullPath);
 }

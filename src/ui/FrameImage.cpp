@@ -46,9 +46,15 @@ std::optional<DibLayout> LayoutFor(const DibHeader& header)
 std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayout& layout)
 {
     try {
-        auto* image = new FrameImage{header.width,         header.height,        header.bitCount,
-                                     header.compression,   layout.stride,        layout.fullSize,
-                                     header.xPelsPerMeter, header.yPelsPerMeter, PixelMemory()};
+        auto* image = new FrameImage;
+        image->width = header.width;
+        image->height = header.height;
+        image->bitCount = header.bitCount;
+        image->compression = header.compression;
+        image->stride = layout.stride;
+        image->sizeImage = layout.fullSize;
+        image->xPelsPerMeter = header.xPelsPerMeter;
+        image->yPelsPerMeter = header.yPelsPerMeter;
         // The last reference gives the pixel memory back to the pool.
         return std::shared_ptr<FrameImage>(image, [pool = FrameImagePool::Shared()](FrameImage* done) {
             pool->Release(std::move(done->bits), done->sizeImage);
@@ -59,19 +65,25 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
     }
 }
 
-bool FillPixels(FrameImage& image, PixelMemory recycled, const void* prefix, size_t length)
+bool FillPixels(FrameImage& image, RecycledPixels recycled, const void* prefix, size_t length)
 {
-    FrameImagePool::Block block{std::move(recycled), false};
-    if (!block.memory)
-        block = FrameImagePool::Shared()->Acquire(image.sizeImage);
-    if (!block.memory)
+    PixelMemory memory = std::move(recycled.memory);
+    size_t dirty = recycled.dirty;  // the bytes of the block that may not be 0
+    if (!memory) {
+        FrameImagePool::Block block = FrameImagePool::Shared()->Acquire(image.sizeImage);
+        memory = std::move(block.memory);
+        dirty = block.zeroed ? 0 : image.sizeImage;
+    }
+    if (!memory)
         return false;
     length = std::min<size_t>(length, image.sizeImage);
+    dirty = std::min<size_t>(dirty, image.sizeImage);
     if (length > 0)
-        std::memcpy(block.memory.get(), prefix, length);
-    if (!block.zeroed)
-        std::memset(block.memory.get() + length, 0, image.sizeImage - length);
-    image.bits = std::move(block.memory);
+        std::memcpy(memory.get(), prefix, length);
+    if (dirty > length)
+        std::memset(memory.get() + length, 0, dirty - length);
+    image.dataLength = static_cast<uint32_t>(length);
+    image.bits = std::move(memory);
     return true;
 }
 
@@ -79,7 +91,7 @@ std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const D
                                                 size_t length)
 {
     std::shared_ptr<FrameImage> image = NewImageShell(header, layout);
-    if (!image || !FillPixels(*image, PixelMemory(), prefix, length))
+    if (!image || !FillPixels(*image, RecycledPixels(), prefix, length))
         return nullptr;
     return image;
 }

@@ -24,9 +24,19 @@ struct FrameImage {
     uint32_t compression = 0;
     uint32_t stride = 0;
     uint32_t sizeImage = 0;  // bytes of pixel memory: stride x |height|
+    // The first bytes of the pixel memory that may be non-zero; every byte after them
+    // is 0 (a frame shorter than its image, the black start picture).
+    uint32_t dataLength = 0;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
     PixelMemory bits;
+};
+
+// Pixel memory handed on from an image that is no longer read; its bytes after
+// `dirty` are all 0.
+struct RecycledPixels {
+    PixelMemory memory;
+    size_t dirty = 0;
 };
 
 // The bitmap-header fields a frame image is made from.
@@ -69,9 +79,10 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
 
 // Gives the image its pixel memory: `recycled` when given (exactly sizeImage bytes),
 // else a block from the pool or fresh. The memory is black (all 0) except the first
-// `length` bytes, copied from `prefix` (length <= sizeImage). False, and the image
+// `length` bytes, copied from `prefix` (length <= sizeImage), and dataLength is
+// `length`; only bytes that may hold something else are cleared. False, and the image
 // left without memory, only when no memory can be had; never fails with `recycled`.
-bool FillPixels(FrameImage& image, PixelMemory recycled, const void* prefix, size_t length);
+bool FillPixels(FrameImage& image, RecycledPixels recycled, const void* prefix, size_t length);
 
 // Both steps: a new image, black except a copied prefix; nullptr when it cannot be made.
 std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout, const void* prefix,

@@ -243,12 +243,14 @@ void CopyFrameTest::reusedMemoryBeyondCopyIsBlack()
     for (int i = 0; i < 6; ++i)
         QVERIFY(grabber.CopyFrameToBitmap(&bitmap, white.data(), static_cast<int>(white.size())));
 
-    const auto shortFrame = Pattern(100);
-    for (int i = 0; i < 6; ++i) {
-        QVERIFY(grabber.CopyFrameToBitmap(&bitmap, shortFrame.data(), 100));
+    // Frames of changing lengths into the same memory: each leaves nothing of the
+    // longer ones before it.
+    for (const int length : {100, 100, 400, 50, 768, 1, 700, 699}) {
+        const auto frame = Pattern(static_cast<size_t>(length), static_cast<uint8_t>(length));
+        QVERIFY(grabber.CopyFrameToBitmap(&bitmap, frame.data(), length));
         const auto image = bitmap.image();
-        QVERIFY(std::memcmp(image->bits.get(), shortFrame.data(), 100) == 0);
-        QCOMPARE(FirstNonZero(image->bits.get(), 100, image->sizeImage), size_t{image->sizeImage});
+        QVERIFY(std::memcmp(image->bits.get(), frame.data(), frame.size()) == 0);
+        QCOMPARE(FirstNonZero(image->bits.get(), frame.size(), image->sizeImage), size_t{image->sizeImage});
     }
 }
 

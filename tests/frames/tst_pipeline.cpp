@@ -5,6 +5,7 @@
 #include "FilterGraph.h"
 #include "Fixtures.h"
 #include "FrameSink.h"
+#include "RenderWait.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -57,9 +58,9 @@ public:
     {
         Close();
         m_graph.setActive(true);
-        if (m_graph.RenderMediaFile(path) != media::TFilterGraph::kResultOk)
+        if (testsupport::RenderAndWait(m_graph, path) != media::TFilterGraph::kResultOk)
             return false;
-        m_graph.PauseGraph();  // prerolls asynchronously
+        m_graph.PauseGraph();
         return true;
     }
     void Close()

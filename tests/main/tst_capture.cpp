@@ -38,6 +38,8 @@ struct Playing {
         w.edFileDir->setText(out.path());
         w.edPreText->setText(QStringLiteral("p"));
         h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
+        // Rendered: the prerolled frame has passed the grabber.
+        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     }
     QString file(const QString& name) const { return out.filePath(name); }

@@ -103,7 +103,7 @@ void TestPlaybackWindow::openWhilePausedPlaysNewFile()
     QCOMPARE(w.btnPause->text(), QStringLiteral("暂停"));
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     int64_t position = -1;
-    QVERIFY(w.FilterGraph->GetCurrentPosition(position));
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->GetCurrentPosition(position), 10000);
     QVERIFY2(position < 5'000'000, qPrintable(QString::number(position)));  // under 0.5 s: from the start
 }
 

@@ -1,5 +1,7 @@
 #include "MediaTestKit.h"
 
+#include "RenderWait.h"
+
 #include <QTest>
 #include <QtGlobal>
 #include <chrono>
@@ -112,7 +114,7 @@ Rig::~Rig()
 int Rig::open(const QString& file)
 {
     graph.setActive(true);
-    return graph.RenderMediaFile(file);
+    return testsupport::RenderAndWait(graph, file);
 }
 
 bool Rig::waitForComplete(int timeoutMs)

@@ -60,7 +60,7 @@ struct Rig {
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // Active graph rendering the file; the render's result.
+    // Active graph rendering the file; the render's outcome, once it has one.
     int open(const QString& file);
     // Waits (bounded) for the graph's end-of-media event.
     bool waitForComplete(int timeoutMs);

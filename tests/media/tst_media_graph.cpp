@@ -1,15 +1,17 @@
-// The graph's operations on real pipelines: notices and their order, the state
-// mapping, the volume reaching the pipeline, seeking, reopening, take-down
+// The graph's operations on real pipelines: notices and their order, the render
+// in the background and its outcome, the state mapping, the volume reaching the pipeline, seeking, reopening, take-down
 // without late callbacks, the default audio sink without a sound device, and the
 // dot files for outside inspection.
 
 #include "Fixtures.h"
 #include "MediaTestKit.h"
+#include "RenderWait.h"
 #include "VideoRenderer.h"
 #include "VolumeMapping.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -33,6 +35,11 @@ private slots:
     void init();
     void withoutGraphNothingHappens();
     void noticesInOrder();
+    void renderFinishesAfterThePlayRequest();
+    void failedRenderLeavesTheGraphStopped();
+    void onlyTheLatestRenderCounts_data();
+    void onlyTheLatestRenderCounts();
+    void stopOrTakeDownDuringARender();
     void stateFollowsTheTargetState();
     void onePipelineClockIsNoClockChange();
     void volumeReachesThePipeline_data();
@@ -91,7 +98,7 @@ void MediaGraph::noticesInOrder()
     Rig rig;
     rig.graph.setActive(true);
     QCOMPARE(rig.receiver.notices(), QStringList{QStringLiteral("Active 1")});
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), TFilterGraph::kResultOk);
     rig.graph.PlayGraph();
     rig.graph.PauseGraph();
     rig.graph.PlayGraph();
@@ -108,13 +115,141 @@ void MediaGraph::noticesInOrder()
     QCOMPARE(rig.receiver.log, atTakeDown);
 }
 
+// The opening asks for play right after the render: the render does not hold the UI
+// thread, and its outcome arrives later, with the file rendered notice and the preview
+// placed then.
+void MediaGraph::renderFinishesAfterThePlayRequest()
+{
+    Rig rig;
+    rig.graph.setActive(true);
+    QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+    QVERIFY(rig.graph.PlayGraph());
+    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultPending);
+    QVERIFY(!rig.window.Placed());
+    QCOMPARE(rig.receiver.notices(),
+             (QStringList{QStringLiteral("Active 1"), QStringLiteral("FileRendering"), QStringLiteral("Play")}));
+
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultOk);
+    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultOk);
+    QCOMPARE(rig.receiver.notices().last(), QStringLiteral("FileRendered"));
+    QVERIFY(rig.window.Placed());
+    QCOMPARE(rig.graph.Inspect().videoStreams, 1);
+    QTRY_VERIFY(!mediatest::IsBlack(rig.window.grab().toImage()));
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Playing);
+    QVERIFY(rig.waitForComplete(20000));
+    QCOMPARE(finished.count(), 1);
+}
+
+// A file that cannot be rendered, played at once: the error ends the render, and the
+// graph stops although play was asked for, so neither the pause button nor the
+// captures have anything to act on.
+void MediaGraph::failedRenderLeavesTheGraphStopped()
+{
+    Rig rig;
+    rig.graph.setActive(true);
+    QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("garbage.avi"))), TFilterGraph::kResultPending);
+    rig.graph.PlayGraph();
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Playing);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultFail);
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
+    QVERIFY(!rig.receiver.notices().contains(QStringLiteral("FileRendered")));
+    QTest::qWait(300);
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(rig.frames.count(), 0);
+}
+
+void MediaGraph::onlyTheLatestRenderCounts_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("good, then garbage") << kClip << QStringLiteral("garbage.avi") << TFilterGraph::kResultFail;
+    QTest::newRow("garbage, then good") << QStringLiteral("garbage.avi") << kClip << TFilterGraph::kResultOk;
+    QTest::newRow("good, then good") << kLongClip << kClip << TFilterGraph::kResultOk;
+}
+
+// A second render on the same graph, before or after the first one prerolled: what
+// the first one's pipeline posted is not taken for the second one's outcome.
+void MediaGraph::onlyTheLatestRenderCounts()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, outcome);
+    for (const bool waitForFirst : {false, true}) {
+        Rig rig;
+        rig.graph.setActive(true);
+        QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(first)), TFilterGraph::kResultPending);
+        rig.graph.PlayGraph();
+        if (waitForFirst) {
+            QVERIFY(finished.wait(15000));
+            QTest::qSleep(100);  // its later notices are posted; none is delivered yet
+        }
+        finished.clear();
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(second)), TFilterGraph::kResultPending);
+        rig.graph.PlayGraph();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().first().toInt(), outcome);
+        QCOMPARE(rig.graph.RenderResult(), outcome);
+        QTest::qWait(200);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(rig.graph.GetGraphState(),
+                 outcome == TFilterGraph::kResultOk ? GraphState::Playing : GraphState::Stopped);
+    }
+}
+
+// Closing or reopening while a render goes on: the stop ends it as failed at once;
+// a take-down drops it, and nothing of it arrives afterwards.
+void MediaGraph::stopOrTakeDownDuringARender()
+{
+    {
+        Rig rig;
+        rig.graph.setActive(true);
+        QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+        rig.graph.PlayGraph();
+        rig.graph.StopAndClearGraph();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultFail);
+        QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
+        QTest::qWait(300);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!rig.receiver.notices().contains(QStringLiteral("FileRendered")));
+        rig.graph.setActive(false);
+    }
+    Rig rig;
+    rig.graph.setActive(true);
+    QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+    rig.graph.PlayGraph();
+    rig.graph.setActive(false);
+    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultFalse);
+    rig.receiver.log.clear();
+    QTest::qWait(300);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(rig.receiver.log.isEmpty());
+    // The next graph renders as usual.
+    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(finished.count(), 1);
+}
+
 void MediaGraph::stateFollowsTheTargetState()
 {
     Rig rig;
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
     rig.graph.setActive(true);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kLongClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kLongClip)), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
+    QCOMPARE(testsupport::WaitForRender(rig.graph), TFilterGraph::kResultOk);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
     rig.graph.PlayGraph();
     // The target counts at once, before the pipeline gets there.
@@ -180,7 +315,7 @@ void MediaGraph::storedVolumeAppliedAtRender()
     rig.graph.setActive(true);
     // The pipeline starts at full volume until the render applies the stored one.
     QCOMPARE(rig.graph.Inspect().linearVolume, 1.0);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), TFilterGraph::kResultOk);
     QVERIFY(std::abs(rig.graph.Inspect().linearVolume - std::pow(10.0, -2499 / 2000.0)) < 1e-6);
     // A new graph gets the stored volume again.
     rig.graph.setActive(false);

@@ -24,6 +24,7 @@
 #include <cstdio>
 
 using media::GraphState;
+using media::TFilterGraph;
 
 namespace {
 
@@ -36,15 +37,6 @@ const qint64 kPlayGapBound = [] {
     const qint64 bound = qEnvironmentVariableIntValue("OSTREVIN_GAP_BOUND_MS", &ok);
     return ok && bound > 0 ? bound : 100 * BuildKind::kSlowdown;
 }();
-
-// The render waits on the UI thread until the pipeline prerolls or fails, at most
-// the media layer's render time-out of 5 s: a file that does neither blocks the
-// window that long (once per open).
-constexpr qint64 kRenderWaitMs = 5000 * BuildKind::kSlowdown;
-
-// A picture of 16384 x 16384 is 805 MB: each capture writes that much on the UI
-// thread, and the event loop waits for every write.
-constexpr qint64 kHugePictureGapBound = 60000 * BuildKind::kSlowdown;
 
 bool PausedOrPlaying(GraphState state)
 {
@@ -65,6 +57,7 @@ struct Figures {
     qint64 play = 0;      // longest gap while it played and was captured, ms
     qint64 goodOpen = 0;  // the good file's OpenPlayClick after it, ms
     qint64 goodPlay = 0;  // longest gap until the good file's frames arrived, ms
+    bool rendered = false;
 };
 
 }  // namespace
@@ -111,24 +104,17 @@ void TestBadMedia::initTestCase()
 void TestBadMedia::openAndPlay_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("perSecond");     // the burst: pictures per second, for 1 s
-    QTest::addColumn<qint64>("playBound");  // the longest gap allowed while it plays, ms
-    for (const BadMedia::Item& item : std::as_const(m_items)) {
-        // Raw frames under headers claiming 16384 x 16384 reach the picture area at the
-        // size claimed (the rest of each frame black): one picture in the burst, not
-        // five, keeps the disk written to 1.6 GB.
-        if (item.name == QLatin1String("claims-16384-raw.avi"))
-            QTest::newRow(qPrintable(item.name)) << item.path << 1 << kHugePictureGapBound;
-        else
-            QTest::newRow(qPrintable(item.name)) << item.path << 5 << kPlayGapBound;
-    }
+    // Raw frames under headers claiming 16384 x 16384 reach the picture area at the size
+    // claimed, the rest of each frame black: each picture saved is an 805 MB file, of
+    // which only the frame's bytes are written.
+    for (const BadMedia::Item& item : std::as_const(m_items))
+        QTest::newRow(qPrintable(item.name)) << item.path;
 }
 
 void TestBadMedia::openAndPlay()
 {
     QFETCH(QString, path);
-    QFETCH(int, perSecond);
-    QFETCH(qint64, playBound);
+    constexpr int perSecond = 5;  // the burst: 5 pictures a second, for 1 s
     QVERIFY2(!path.isEmpty(), "the file could not be made");
     const QString name = QString::fromUtf8(QTest::currentDataTag());
     m_watchdog->Doing("playing " + name.toUtf8());
@@ -140,7 +126,8 @@ void TestBadMedia::openAndPlay()
     m_h->errors.clear();
     Figures figures{name};
 
-    // The open runs on the UI thread, so the loop cannot answer during it.
+    // The open runs on the UI thread, so the loop cannot answer during it; the render
+    // goes on in the background.
     QElapsedTimer clock;
     clock.start();
     m_h->Open(path);
@@ -184,6 +171,14 @@ void TestBadMedia::openAndPlay()
         QVERIFY(!QFileInfo::exists(single));
     }
     QFile::remove(single);
+
+    // The render's outcome: prerolled, an error, or the time-out for a file that does
+    // neither; a file that did not render leaves the graph stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->RenderResult() != TFilterGraph::kResultPending,
+                             (5000 + 2000) * BuildKind::kSlowdown);
+    figures.rendered = w.FilterGraph->RenderResult() == TFilterGraph::kResultOk;
+    if (!figures.rendered)
+        QCOMPARE(w.FilterGraph->GetGraphState(), GraphState::Stopped);
     QCOMPARE(m_h->errors.texts(), QStringList());
     figures.play = m_meter.Stop();
 
@@ -202,14 +197,15 @@ void TestBadMedia::openAndPlay()
     m_figures << figures;
 
     std::printf(
-        "%-24s open %5lld ms, then longest gap %4lld ms; the good file after it: open %4lld ms, "
-        "then longest gap %4lld ms\n",
-        qPrintable(name), figures.open, figures.play, figures.goodOpen, figures.goodPlay);
+        "%-24s %-8s open %3lld ms, then longest gap %3lld ms; the good file after it: open %3lld ms, "
+        "then longest gap %3lld ms\n",
+        qPrintable(name), figures.rendered ? "rendered" : "failed", figures.open, figures.play, figures.goodOpen,
+        figures.goodPlay);
     std::fflush(stdout);
-    QVERIFY2(figures.open <= kRenderWaitMs + kPlayGapBound,
+    QVERIFY2(figures.open <= kPlayGapBound,
              qPrintable(QStringLiteral("the open blocked the event loop for %1 ms").arg(figures.open)));
     QVERIFY2(
-        figures.play <= playBound,
+        figures.play <= kPlayGapBound,
         qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the file played").arg(figures.play)));
     QVERIFY2(figures.goodPlay <= kPlayGapBound,
              qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the good file played")
