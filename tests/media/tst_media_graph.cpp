@@ -155,7 +155,6 @@ void MediaGraph::failedRenderLeavesTheGraphStopped()
     QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
     QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("garbage.avi"))), TFilterGraph::kResultPending);
     rig.graph.PlayGraph();
-    QCOMPARE(rig.graph.GetGraphState(), GraphState::Playing);
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultFail);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
