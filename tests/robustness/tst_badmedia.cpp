@@ -38,6 +38,15 @@ const qint64 kPlayGapBound = [] {
     return ok && bound > 0 ? bound : 100 * BuildKind::kSlowdown;
 }();
 
+// The longest an open (the old graph taken down, the new one set up and its render
+// started) may keep the event loop from answering: 100 ms, scaled for a sanitizer's
+// cost of building pipelines.
+const qint64 kOpenBound = [] {
+    bool ok = false;
+    const qint64 bound = qEnvironmentVariableIntValue("OSTREVIN_GAP_BOUND_MS", &ok);
+    return ok && bound > 0 ? bound : 100 * BuildKind::kAllocationSlowdown;
+}();
+
 bool PausedOrPlaying(GraphState state)
 {
     return state == GraphState::Paused || state == GraphState::Playing;
@@ -87,8 +96,8 @@ void TestBadMedia::initTestCase()
 {
     m_watchdog = std::make_unique<Watchdog>(std::chrono::seconds(120 * BuildKind::kSlowdown));
     m_watchdog->Doing("making the bad-media corpus");
-    std::printf("random files: seed %#x; event-loop bound while playing: %lld ms\n", BadMedia::kRandomSeed,
-                kPlayGapBound);
+    std::printf("random files: seed %#x; event-loop bound while playing: %lld ms, for an open: %lld ms\n",
+                BadMedia::kRandomSeed, kPlayGapBound, kOpenBound);
     m_items = BadMedia::Make(m_corpusDir.path());
     m_good = Fixtures::path(kGoodFile);
     QVERIFY(!m_good.isEmpty());
@@ -202,8 +211,10 @@ void TestBadMedia::openAndPlay()
         qPrintable(name), figures.rendered ? "rendered" : "failed", figures.open, figures.play, figures.goodOpen,
         figures.goodPlay);
     std::fflush(stdout);
-    QVERIFY2(figures.open <= kPlayGapBound,
+    QVERIFY2(figures.open <= kOpenBound,
              qPrintable(QStringLiteral("the open blocked the event loop for %1 ms").arg(figures.open)));
+    QVERIFY2(figures.goodOpen <= kOpenBound,
+             qPrintable(QStringLiteral("the good file's open blocked the event loop for %1 ms").arg(figures.goodOpen)));
     QVERIFY2(
         figures.play <= kPlayGapBound,
         qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the file played").arg(figures.play)));
