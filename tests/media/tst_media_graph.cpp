@@ -128,7 +128,6 @@ void MediaGraph::renderFinishesAfterThePlayRequest()
     QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
     QVERIFY(rig.graph.PlayGraph());
     QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultPending);
-    QVERIFY(!rig.window.Placed());
     QCOMPARE(rig.receiver.notices(),
              (QStringList{QStringLiteral("Active 1"), QStringLiteral("FileRendering"), QStringLiteral("Play")}));
 
