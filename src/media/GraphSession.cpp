@@ -18,6 +18,9 @@ constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagAudio = 0x2;
 constexpr guint kPlayFlagNativeVideo = 0x40;
 
+// The longest a take-down waits for a state change still under way (never, normally).
+constexpr GstClockTime kReleaseSettle = GST_SECOND;
+
 }  // namespace
 
 // What the bus's sync handler needs; shared between the session and the handler.
@@ -133,7 +136,15 @@ void GraphSession::Release()
 {
     if (!m_pipeline)
         return;
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    GstElement* pipeline = m_pipeline.get();
+    // Going to NULL is synchronous. Should it not get there (an element refused, or a
+    // state change of the pipeline's own was still under way), let that settle, briefly,
+    // and ask again: a pipeline let go of above NULL keeps its bus and what is queued on it.
+    if (gst_element_set_state(pipeline, GST_STATE_NULL) != GST_STATE_CHANGE_SUCCESS ||
+        CurrentState() != GST_STATE_NULL) {
+        gst_element_get_state(pipeline, nullptr, nullptr, kReleaseSettle);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+    }
     m_volume = nullptr;
     m_pipeline.reset();
     m_videoSink.reset();
@@ -168,6 +179,15 @@ uint64_t GraphSession::RenderSerial() const
 GstStateChangeReturn GraphSession::SetState(GstState state)
 {
     return gst_element_set_state(m_pipeline.get(), state);
+}
+
+GstState GraphSession::CurrentState() const
+{
+    GstElement* pipeline = m_pipeline.get();
+    GST_OBJECT_LOCK(pipeline);
+    const GstState current = GST_STATE(pipeline);
+    GST_OBJECT_UNLOCK(pipeline);
+    return current;
 }
 
 GstState GraphSession::TargetState() const
