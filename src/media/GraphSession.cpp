@@ -140,8 +140,10 @@ void GraphSession::Release()
     // Going to NULL is synchronous. Should it not get there (an element refused, or a
     // state change of the pipeline's own was still under way), let that settle, briefly,
     // and ask again: a pipeline let go of above NULL keeps its bus and what is queued on it.
-    if (gst_element_set_state(pipeline, GST_STATE_NULL) != GST_STATE_CHANGE_SUCCESS ||
-        CurrentState() != GST_STATE_NULL) {
+    const bool stopped = gst_element_set_state(pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_SUCCESS;
+    GstState reached = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline, &reached, nullptr, 0);
+    if (!stopped || reached != GST_STATE_NULL) {
         gst_element_get_state(pipeline, nullptr, nullptr, kReleaseSettle);
         gst_element_set_state(pipeline, GST_STATE_NULL);
     }
@@ -179,15 +181,6 @@ uint64_t GraphSession::RenderSerial() const
 GstStateChangeReturn GraphSession::SetState(GstState state)
 {
     return gst_element_set_state(m_pipeline.get(), state);
-}
-
-GstState GraphSession::CurrentState() const
-{
-    GstElement* pipeline = m_pipeline.get();
-    GST_OBJECT_LOCK(pipeline);
-    const GstState current = GST_STATE(pipeline);
-    GST_OBJECT_UNLOCK(pipeline);
-    return current;
 }
 
 GstState GraphSession::TargetState() const

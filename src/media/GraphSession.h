@@ -59,8 +59,6 @@ public:
     uint64_t RenderSerial() const;
 
     GstStateChangeReturn SetState(GstState state);
-    // The state the pipeline is in, read without waiting.
-    GstState CurrentState() const;
     // The state the pipeline is going to, read without waiting; after a failed
     // change, the state it stayed in.
     GstState TargetState() const;

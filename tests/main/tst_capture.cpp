@@ -4,6 +4,7 @@
 #include "ErrorHandler.h"
 #include "FilterGraph.h"
 #include "Fixtures.h"
+#include "ListItems.h"
 #include "SpinEdit.h"
 
 #include <QApplication>
@@ -17,14 +18,6 @@
 using media::GraphState;
 
 namespace {
-
-QStringList Items(const QListWidget* list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 
 // A window playing a short video, saving into a fresh folder.
 struct Playing {

@@ -12,6 +12,7 @@
 
 #include "FilterGraph.h"
 #include "Fixtures.h"
+#include "ListItems.h"
 #include "SpinEdit.h"
 
 #include <QDir>
@@ -30,34 +31,24 @@ namespace {
 
 const QString kGoodFile = QStringLiteral("clip-10s.mkv");
 
-// The longest the event loop may go without answering while a file plays: 100 ms
-// (times the slowdown of a sanitizer build), or OSTREVIN_GAP_BOUND_MS.
-const qint64 kPlayGapBound = [] {
+// 100 ms times a sanitizer build's slowdown, or OSTREVIN_GAP_BOUND_MS when set.
+qint64 BoundMs(int slowdown)
+{
     bool ok = false;
     const qint64 bound = qEnvironmentVariableIntValue("OSTREVIN_GAP_BOUND_MS", &ok);
-    return ok && bound > 0 ? bound : 100 * BuildKind::kSlowdown;
-}();
+    return ok && bound > 0 ? bound : 100 * slowdown;
+}
 
+// The longest the event loop may go without answering while a file plays.
+const qint64 kPlayGapBound = BoundMs(BuildKind::kSlowdown);
 // The longest an open (the old graph taken down, the new one set up and its render
-// started) may keep the event loop from answering: 100 ms, scaled for a sanitizer's
-// cost of building pipelines.
-const qint64 kOpenBound = [] {
-    bool ok = false;
-    const qint64 bound = qEnvironmentVariableIntValue("OSTREVIN_GAP_BOUND_MS", &ok);
-    return ok && bound > 0 ? bound : 100 * BuildKind::kAllocationSlowdown;
-}();
+// started) may keep the event loop from answering, scaled for a sanitizer's cost of
+// building pipelines.
+const qint64 kOpenBound = BoundMs(BuildKind::kAllocationSlowdown);
 
 bool PausedOrPlaying(GraphState state)
 {
     return state == GraphState::Paused || state == GraphState::Playing;
-}
-
-QStringList Items(const QListWidget* list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
 }
 
 struct Figures {
