@@ -1,7 +1,6 @@
-// TSampleGrabber::CopyFrameToBitmap with arbitrary connected-format fields (major
-// type, block kind and size, width, height, bit count, compression, image size) and
-// buffer lengths (any 32-bit length up to kMaxBufferBytes, negative ones included),
-// one to three frames into one bitmap per input.
+// The frame copy (picture::CopyFrameToBitmap, what the grabber runs for every frame) with arbitrary connected-format
+// fields (major type, block kind and size, width, height, bit count, compression, image size) and buffer lengths (any
+// 32-bit length up to kMaxBufferBytes, negative ones included), one to three frames into one bitmap per input.
 //
 // The buffer handed over is exactly `length` bytes long: from the heap for lengths up
 // to kHeapLimit (AddressSanitizer sees any read past it), otherwise mapped with an
@@ -17,8 +16,8 @@
 //   smaller, else stride x |height|; beyond 4 MiB these two are checked in samples);
 // - an image someone still holds (a painter's reference) never changes.
 
-#include "Bitmap.h"
-#include "SampleGrabber.h"
+#include "picture/Bitmap.h"
+#include "picture/CopyFrame.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/allocator_interface.h>
@@ -43,7 +42,7 @@ constexpr size_t kFillBytes = 4096;  // buffer bytes taken from the input, then 
 // image size as well as by the length shows on the smaller frames, at every length.
 constexpr int32_t kMaxBufferBytes = (64 << 20) + 4096;
 
-using media::ConnectedFormat;
+using picture::ConnectedFormat;
 
 [[noreturn]] void Fail(const char* what, const ConnectedFormat& f, int32_t length)
 {
@@ -252,15 +251,15 @@ bool MustAccept(const ConnectedFormat& f, const void* buffer, int32_t length)
 // reference); without it the snapshot must not keep the frame copy from reusing the
 // image's memory, so it records only where the image and its pixels were.
 struct Snapshot {
-    std::shared_ptr<const ui::FrameImage> hold;
-    const ui::FrameImage* image = nullptr;
+    std::shared_ptr<const picture::FrameImage> hold;
+    const picture::FrameImage* image = nullptr;
     const uint8_t* bits = nullptr;
     std::vector<uint8_t> head;  // the first bytes of its pixels
 };
 
 constexpr size_t kSnapshotBytes = 1 << 16;
 
-Snapshot Take(const std::shared_ptr<const ui::FrameImage>& image, bool hold)
+Snapshot Take(const std::shared_ptr<const picture::FrameImage>& image, bool hold)
 {
     Snapshot s;
     if (hold)
@@ -302,7 +301,7 @@ void ForSpans(size_t begin, size_t end, Check check)
     check(end - kEdge, end);
 }
 
-void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const uint8_t* buffer, int32_t length)
+void CheckInstalled(const picture::FrameImage& image, const ConnectedFormat& f, const uint8_t* buffer, int32_t length)
 {
     if (image.width != f.width || image.height != f.height || image.bitCount != f.bitCount ||
         image.compression != f.compression)
@@ -332,7 +331,7 @@ void CheckInstalled(const ui::FrameImage& image, const ConnectedFormat& f, const
     });
 }
 
-void OneFrame(media::TSampleGrabber& grabber, ui::Bitmap& bitmap, Snapshot& painter, FuzzedDataProvider& input)
+void OneFrame(picture::Bitmap& bitmap, Snapshot& painter, FuzzedDataProvider& input)
 {
     const ConnectedFormat format = PickFormat(input);
     const int32_t length = std::min(PickLength(input, format), kMaxBufferBytes);
@@ -342,12 +341,12 @@ void OneFrame(media::TSampleGrabber& grabber, ui::Bitmap& bitmap, Snapshot& pain
     FrameBuffer buffer(length, input);
     const uint8_t* bytes = noBuffer ? nullptr : buffer.data();
 
-    grabber.SetConnectedFormat(noFormat ? std::nullopt : std::optional<ConnectedFormat>(format));
+    const std::optional<ConnectedFormat> connected = noFormat ? std::nullopt : std::optional<ConnectedFormat>(format);
     const Snapshot before = Take(bitmap.image(), false);
     bool copied = false;
     {
-        ui::CanvasLock lock(bitmap.canvas());
-        copied = grabber.CopyFrameToBitmap(&bitmap, bytes, length);
+        picture::CanvasLock lock(bitmap.canvas());
+        copied = picture::CopyFrameToBitmap(&bitmap, connected, bytes, length);
     }
     if (!Unchanged(painter))
         Fail("an image still referenced changed under its reader", format, length);
@@ -368,14 +367,13 @@ void OneFrame(media::TSampleGrabber& grabber, ui::Bitmap& bitmap, Snapshot& pain
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static media::TSampleGrabber grabber;
     FuzzedDataProvider input(data, size);
-    ui::Bitmap bitmap;
+    picture::Bitmap bitmap;
     Snapshot painter;
     const int frames = input.ConsumeIntegralInRange(1, 3);
     for (int i = 0; i < frames; ++i)
-        OneFrame(grabber, bitmap, painter, input);
-    if (grabber.CopyFrameToBitmap(nullptr, data, static_cast<int32_t>(size)))
+        OneFrame(bitmap, painter, input);
+    if (picture::CopyFrameToBitmap(nullptr, ConnectedFormat(), data, static_cast<int32_t>(size)))
         Fail("frame copied into no bitmap", ConnectedFormat(), static_cast<int32_t>(size));
     return 0;
 }

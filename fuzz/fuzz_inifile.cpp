@@ -24,11 +24,11 @@
 // - reading the key back gives the value as the profile rules return it (blanks
 //   trimmed, one pair of matching quotes off, cut to 2047 UTF-16 units without
 
-#include "IniFile.h"
 #include "inifile_check.h"
 #include "inifile_files.h"
 #include "inifile_report.h"
 #include "inifile_text.h"
+#include "public/IniFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

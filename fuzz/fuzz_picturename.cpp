@@ -7,8 +7,8 @@
 // Digits above kMaxDigits are folded back into range: a huge width is a legitimately
 // huge string and says nothing new.
 
-#include "AppError.h"
-#include "PictureFileName.h"
+#include "main/PictureFileName.h"
+#include "public/AppError.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

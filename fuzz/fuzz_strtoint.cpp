@@ -5,7 +5,7 @@
 // minus sign. Nothing else may appear. The input is tried as UTF-8 and as Latin-1,
 // so that both plain ASCII mutations and any character up to U+00FF reach it.
 
-#include "StrToInt.h"
+#include "public/StrToInt.h"
 
 #include <QString>
 

@@ -4,12 +4,12 @@
 // stalled around the saves.
 //
 // Usage: burst_bench VIDEO OUTPUT_DIR
-#include "ErrorHandler.h"
-#include "FilterGraph.h"
-#include "FrmMain.h"
-#include "SampleGrabber.h"
-#include "SettingsLocation.h"
-#include "SpinEdit.h"
+#include "main/FrmMain.h"
+#include "media/FilterGraph.h"
+#include "media/SampleGrabber.h"
+#include "public/SettingsLocation.h"
+#include "ui/ErrorHandler.h"
+#include "ui/SpinEdit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,14 +4,13 @@
 //  - SaveToFile: the picture written as a BMP file vs one write() of the same bytes.
 // Files go to the folder in OSTREVIN_BENCH_DIR, else the current folder.
 
-#include "BmpWriter.h"
-#include "Image.h"
-#include "SampleGrabber.h"
+#include "picture/BmpWriter.h"
+#include "picture/CopyFrame.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +30,9 @@ std::vector<uint8_t> FrameBytes()
     return bytes;
 }
 
-media::ConnectedFormat Format1080p()
+picture::ConnectedFormat Format1080p()
 {
-    media::ConnectedFormat format;
+    picture::ConnectedFormat format;
     format.width = kWidth;
     format.height = kHeight;
     format.sizeImage = kFrameBytes;
@@ -49,12 +48,11 @@ QString BenchFolder()
 void CopyFrame(benchmark::State& state)
 {
     const std::vector<uint8_t> frame = FrameBytes();
-    media::TSampleGrabber grabber;
-    grabber.SetConnectedFormat(Format1080p());
-    ui::Bitmap bitmap;
+    const picture::ConnectedFormat format = Format1080p();
+    picture::Bitmap bitmap;
     for (auto _ : state) {
-        ui::CanvasLock lock(bitmap.canvas());
-        if (!grabber.CopyFrameToBitmap(&bitmap, frame.data(), static_cast<int32_t>(frame.size())))
+        picture::CanvasLock lock(bitmap.canvas());
+        if (!picture::CopyFrameToBitmap(&bitmap, format, frame.data(), static_cast<int32_t>(frame.size())))
             state.SkipWithError("frame dropped");
         benchmark::ClobberMemory();
     }
@@ -76,23 +74,21 @@ void Memcpy(benchmark::State& state)
 void SaveToFile(benchmark::State& state)
 {
     const std::vector<uint8_t> frame = FrameBytes();
-    media::TSampleGrabber grabber;
-    grabber.SetConnectedFormat(Format1080p());
-    ui::Image image;
-    grabber.CopyFrameToBitmap(&image.bitmap(), frame.data(), static_cast<int32_t>(frame.size()));
+    picture::Bitmap bitmap;
+    picture::CopyFrameToBitmap(&bitmap, Format1080p(), frame.data(), static_cast<int32_t>(frame.size()));
     const QString path = BenchFolder() + QStringLiteral("/bench-save.bmp");
     for (auto _ : state) {
-        ui::CanvasLock lock(image.bitmap().canvas());
-        image.SaveToFile(path);
+        picture::CanvasLock lock(bitmap.canvas());
+        picture::WriteBmpFile(path, bitmap.image().get());
     }
     ::unlink(QFile::encodeName(path).constData());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (kFrameBytes + ui::kBmpHeadersSize)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (kFrameBytes + picture::kBmpHeadersSize)));
 }
 
 void Write(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = FrameBytes();
-    bytes.insert(bytes.begin(), ui::kBmpHeadersSize, 0);
+    bytes.insert(bytes.begin(), picture::kBmpHeadersSize, 0);
     const QByteArray path = QFile::encodeName(BenchFolder() + QStringLiteral("/bench-write.bmp"));
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -113,7 +109,7 @@ BENCHMARK(Write)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);  // the picture area is a widget
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

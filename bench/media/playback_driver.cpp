@@ -7,13 +7,13 @@
 //     --frame-sink  the frame sink copies each frame into a picture area, as the
 //                   main window does while "同步显示" is ticked
 
-#include "FilterGraph.h"
-#include "Image.h"
-#include "MediaInit.h"
-#include "NoticeReceiver.h"
-#include "SampleGrabber.h"
-#include "VideoRenderer.h"
-#include "VideoWindow.h"
+#include "media/FilterGraph.h"
+#include "media/MediaInit.h"
+#include "media/NoticeReceiver.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoRenderer.h"
+#include "media/VideoWindow.h"
+#include "ui/Image.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         picture.resize(507, 418);
         picture.show();
         grabber.SetOnBuffer([&picture](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
-            ui::CanvasLock lock(picture.bitmap().canvas());
+            picture::CanvasLock lock(picture.bitmap().canvas());
             sender->CopyFrameToBitmap(&picture.bitmap(), buffer, length);
         });
     }

@@ -1,9 +1,9 @@
 // The start sequence and the exit.
-#include "CounterCheck.h"
-#include "FrmMain.h"
-#include "FrmSelDir.h"
-#include "MediaInit.h"
-#include "SettingsLocation.h"
+#include "main/FrmMain.h"
+#include "media/MediaInit.h"
+#include "public/CounterCheck.h"
+#include "public/SettingsLocation.h"
+#include "seldir/FrmSelDir.h"
 
 #include <QApplication>
 #include <QMessageBox>

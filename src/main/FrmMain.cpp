@@ -1,15 +1,15 @@
 // The main window's life: construction, binding of events to handlers, creation and close.
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "DSTrackBar.h"
-#include "ErrorHandler.h"
-#include "FilterGraph.h"
-#include "FrmSelDir.h"
-#include "Image.h"
-#include "SampleGrabber.h"
-#include "SpinEdit.h"
-#include "TrackBar.h"
-#include "VideoWindow.h"
+#include "media/DSTrackBar.h"
+#include "media/FilterGraph.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoWindow.h"
+#include "seldir/FrmSelDir.h"
+#include "ui/ErrorHandler.h"
+#include "ui/Image.h"
+#include "ui/SpinEdit.h"
+#include "ui/TrackBar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -112,7 +112,7 @@ void TFrmMain::BindEvents()
     dstbPosition->SetOnTimer(
         [this](uint32_t current, uint32_t stop) { ui::Guarded([&] { dstbPositionTimer(current, stop); }); });
 
-    connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { m_callBackTicked.store(ticked); });
+    connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { Image->frameSink().SetLive(ticked); });
     SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
         SampleGrabberBuffer(sender, time, buffer, length);
     });
@@ -149,7 +149,7 @@ void TFrmMain::FormClose()
 {
     m_closed = true;
     CallBack->setChecked(false);
-    m_callBackTicked.store(false);
+    Image->frameSink().SetLive(false);
     FilterGraph->StopAndClearGraph();
     FilterGraph->setActive(false);
 }

@@ -122,9 +122,6 @@ private:
     void WritePicture(const QString& path);
 
     TFrmSelDir* FrmSelDir = nullptr;
-    // Mirror of CallBack's ticked state, read by the frame sink on the streaming
-    // thread without the canvas lock; written on the UI thread only.
-    std::atomic<bool> m_callBackTicked{true};
     // A failing burst tick's error box is open: further ticks are held.
     bool m_burstErrorOpen = false;
     bool m_closed = false;

@@ -1,16 +1,16 @@
 // The frame sink, the single capture and the timed burst.
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "AppError.h"
-#include "Bitmap.h"
-#include "ErrorHandler.h"
-#include "FilterGraph.h"
-#include "Focus.h"
-#include "Image.h"
-#include "PictureFileName.h"
-#include "SampleGrabber.h"
-#include "SpinEdit.h"
-#include "SystemError.h"
+#include "main/PictureFileName.h"
+#include "media/FilterGraph.h"
+#include "media/SampleGrabber.h"
+#include "picture/Bitmap.h"
+#include "public/AppError.h"
+#include "public/SystemError.h"
+#include "ui/ErrorHandler.h"
+#include "ui/Focus.h"
+#include "ui/Image.h"
+#include "ui/SpinEdit.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -35,18 +35,6 @@ bool PausedOrPlaying(const media::TFilterGraph* graph)
     return state == GraphState::Paused || state == GraphState::Playing;
 }
 
-// Holds the canvas lock for a scope; released on every way out.
-class CanvasLock {
-public:
-    explicit CanvasLock(ui::Canvas& canvas) : m_canvas(canvas) { m_canvas.Lock(); }
-    ~CanvasLock() { m_canvas.Unlock(); }
-    CanvasLock(const CanvasLock&) = delete;
-    CanvasLock& operator=(const CanvasLock&) = delete;
-
-private:
-    ui::Canvas& m_canvas;
-};
-
 // The picture number of a burst tick, wrapping like 32-bit arithmetic does.
 int32_t TickNumber(int32_t start, int32_t count)
 {
@@ -55,18 +43,11 @@ int32_t TickNumber(int32_t start, int32_t count)
 
 }  // namespace
 
-// Streaming thread. Touches only the picture area, under the canvas lock.
-void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* /*sender*/, double /*SampleTime*/, const void* pBuffer,
+// Streaming thread. Touches only the picture area, under the canvas lock (in the sink).
+void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* sender, double /*SampleTime*/, const void* pBuffer,
                                    int32_t BufferLen)
 {
-    if (!m_callBackTicked.load(std::memory_order_acquire))
-        return;
-    CanvasLock lock(Image->bitmap().canvas());
-    try {
-        SampleGrabber->CopyFrameToBitmap(&Image->bitmap(), pBuffer, BufferLen);
-    } catch (...) {
-        // A frame that cannot be copied is dropped; nothing crosses to the streaming thread.
-    }
+    Image->frameSink().Take(sender->GetConnectedMediaType(), pBuffer, BufferLen);
 }
 
 QString TFrmMain::BuildPictureFileName(int32_t number) const
@@ -95,7 +76,7 @@ void TFrmMain::btnGetPicClick()
     lstFn->clear();
     if (PausedOrPlaying(FilterGraph)) {
         StopBurst();
-        CanvasLock lock(Image->bitmap().canvas());
+        picture::CanvasLock lock(Image->bitmap().canvas());
         if (!Image->bitmap().Empty())
             WritePicture(path);
         lstFn->addItem(path);
@@ -146,7 +127,7 @@ void TFrmMain::SavePictureTo(const QString& path)
 {
     if (!PausedOrPlaying(FilterGraph))
         return;
-    CanvasLock lock(Image->bitmap().canvas());
+    picture::CanvasLock lock(Image->bitmap().canvas());
     if (!Image->bitmap().Empty())
         WritePicture(path);
 }

@@ -1,8 +1,8 @@
 // Choosing the output folder.
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "Focus.h"
-#include "FrmSelDir.h"
+#include "seldir/FrmSelDir.h"
+#include "ui/Focus.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,15 +1,15 @@
 // Builds the main window's controls with their fixed geometry (logical pixels at 96 dpi).
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "BlankRunLabel.h"
-#include "DSTrackBar.h"
-#include "FilterGraph.h"
-#include "Image.h"
-#include "Placement.h"
-#include "SampleGrabber.h"
-#include "SpinEdit.h"
-#include "TrackBar.h"
-#include "VideoWindow.h"
+#include "media/DSTrackBar.h"
+#include "media/FilterGraph.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoWindow.h"
+#include "ui/BlankRunLabel.h"
+#include "ui/Image.h"
+#include "ui/Placement.h"
+#include "ui/SpinEdit.h"
+#include "ui/TrackBar.h"
 
 #include <QCheckBox>
 #include <QDir>

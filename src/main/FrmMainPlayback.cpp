@@ -1,12 +1,12 @@
 // Opening a video, pause and continue, volume, and the position readout.
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "FilterGraph.h"
-#include "Focus.h"
-#include "PositionReadout.h"
-#include "Settings.h"
-#include "SettingsLocation.h"
-#include "TrackBar.h"
+#include "main/PositionReadout.h"
+#include "media/FilterGraph.h"
+#include "public/Settings.h"
+#include "public/SettingsLocation.h"
+#include "ui/Focus.h"
+#include "ui/TrackBar.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 // Restoring the seven settings at creation and writing each one the moment it changes.
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
-#include "Settings.h"
-#include "SettingsLocation.h"
-#include "SpinEdit.h"
-#include "StrToInt.h"
-#include "TrackBar.h"
+#include "public/Settings.h"
+#include "public/SettingsLocation.h"
+#include "public/StrToInt.h"
+#include "ui/SpinEdit.h"
+#include "ui/TrackBar.h"
 
 #include <QLineEdit>
 

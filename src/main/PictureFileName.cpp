@@ -1,6 +1,6 @@
-#include "PictureFileName.h"
+#include "main/PictureFileName.h"
 
-#include "AppError.h"
+#include "public/AppError.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "PositionReadout.h"
+#include "main/PositionReadout.h"
 
 QString FormatPositionReadout(uint32_t positionMs)
 {

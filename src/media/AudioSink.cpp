@@ -1,4 +1,4 @@
-#include "AudioSink.h"
+#include "media/AudioSink.h"
 
 namespace media {
 

@@ -2,7 +2,7 @@
 
 // Media-layer internal: the audio sink of one pipeline.
 
-#include "GstElements.h"
+#include "media/GstElements.h"
 
 namespace media {
 

@@ -1,8 +1,8 @@
-#include "DSTrackBar.h"
+#include "media/DSTrackBar.h"
 
-#include "AppError.h"
-#include "ErrorHandler.h"
-#include "FilterGraph.h"
+#include "media/FilterGraph.h"
+#include "public/AppError.h"
+#include "ui/ErrorHandler.h"
 
 #include <QMouseEvent>
 

@@ -1,12 +1,12 @@
-#include "FilterGraph.h"
+#include "media/FilterGraph.h"
 
-#include "BusNotice.h"
-#include "ErrorHandler.h"
-#include "GraphSession.h"
-#include "SampleGrabber.h"
-#include "VideoRenderer.h"
-#include "VideoWindow.h"
-#include "VolumeMapping.h"
+#include "media/BusNotice.h"
+#include "media/GraphSession.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoRenderer.h"
+#include "media/VideoWindow.h"
+#include "media/VolumeMapping.h"
+#include "ui/ErrorHandler.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GraphState.h"
-#include "NoticeReceiver.h"
+#include "media/GraphState.h"
+#include "media/NoticeReceiver.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "GraphSession.h"
+#include "media/GraphSession.h"
 
-#include "AudioSink.h"
+#include "media/AudioSink.h"
 
 #include <unistd.h>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 // Media-layer internal: one pipeline, from a graph set-up to its take-down.
 
-#include "BusNotice.h"
-#include "GstElements.h"
-#include "VideoSinkBin.h"
+#include "media/BusNotice.h"
+#include "media/GstElements.h"
+#include "media/VideoSinkBin.h"
 
 #include <QString>
 #include <chrono>

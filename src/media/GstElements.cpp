@@ -1,6 +1,6 @@
-#include "GstElements.h"
+#include "media/GstElements.h"
 
-#include "AppError.h"
+#include "public/AppError.h"
 
 #include <QString>
 #include <cstring>

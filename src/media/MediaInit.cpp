@@ -1,4 +1,4 @@
-#include "MediaInit.h"
+#include "media/MediaInit.h"
 
 #include <gst/gst.h>
 

@@ -1,4 +1,4 @@
-#include "PreviewScale.h"
+#include "media/PreviewScale.h"
 
 #include <vector>
 

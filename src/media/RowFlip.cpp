@@ -1,4 +1,4 @@
-#include "RowFlip.h"
+#include "media/RowFlip.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "VideoRenderer.h"
+#include "media/VideoRenderer.h"
 
 namespace media {
 

@@ -1,9 +1,9 @@
-#include "VideoSinkBin.h"
+#include "media/VideoSinkBin.h"
 
-#include "PreviewScale.h"
-#include "RowFlip.h"
-#include "SampleGrabber.h"
-#include "VideoRenderer.h"
+#include "media/PreviewScale.h"
+#include "media/RowFlip.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoRenderer.h"
 
 #include <algorithm>
 #include <thread>

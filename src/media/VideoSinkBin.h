@@ -2,7 +2,7 @@
 
 // Media-layer internal: the video sink of one pipeline.
 
-#include "GstElements.h"
+#include "media/GstElements.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>

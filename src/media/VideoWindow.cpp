@@ -1,6 +1,6 @@
-#include "VideoWindow.h"
+#include "media/VideoWindow.h"
 
-#include "VideoRenderer.h"
+#include "media/VideoRenderer.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoticeReceiver.h"
+#include "media/NoticeReceiver.h"
 
 #include <QWidget>
 #include <atomic>

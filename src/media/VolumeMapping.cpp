@@ -1,4 +1,4 @@
-#include "VolumeMapping.h"
+#include "media/VolumeMapping.h"
 
 #include <algorithm>
 #include <cmath>

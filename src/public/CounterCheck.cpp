@@ -1,4 +1,4 @@
-#include "CounterCheck.h"
+#include "public/CounterCheck.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "IniDocument.h"
+#include "public/IniDocument.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextEncoding.h"
+#include "public/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>

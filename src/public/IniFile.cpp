@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "public/IniFile.h"
 
-#include "IniDocument.h"
-#include "SafeFileWrite.h"
+#include "public/IniDocument.h"
+#include "public/SafeFileWrite.h"
 
 #include <QFile>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "SafeFileWrite.h"
+#include "public/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "public/Settings.h"
 
-#include "AppError.h"
-#include "IniFile.h"
+#include "public/AppError.h"
+#include "public/IniFile.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "SettingsLocation.h"
+#include "public/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

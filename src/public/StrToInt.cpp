@@ -1,6 +1,6 @@
-#include "StrToInt.h"
+#include "public/StrToInt.h"
 
-#include "AppError.h"
+#include "public/AppError.h"
 
 // The rules are those of the Delphi run-time's StrToInt, which the Windows
 // version of this program used: leading blanks, then a sign, then "$", "x", "X",

@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "public/TextEncoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

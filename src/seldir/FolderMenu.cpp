@@ -1,6 +1,6 @@
-#include "FolderMenu.h"
+#include "seldir/FolderMenu.h"
 
-#include "ErrorHandler.h"
+#include "ui/ErrorHandler.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

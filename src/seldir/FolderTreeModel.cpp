@@ -1,6 +1,6 @@
-#include "FolderTreeModel.h"
+#include "seldir/FolderTreeModel.h"
 
-#include "ShellPath.h"
+#include "seldir/ShellPath.h"
 
 #include <QDir>
 #include <QFileInfo>

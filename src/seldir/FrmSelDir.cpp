@@ -1,8 +1,8 @@
-#include "FrmSelDir.h"
+#include "seldir/FrmSelDir.h"
 
-#include "ErrorHandler.h"
-#include "Placement.h"
-#include "ShellTreeView.h"
+#include "seldir/ShellTreeView.h"
+#include "ui/ErrorHandler.h"
+#include "ui/Placement.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "ShellTreeView.h"
+#include "seldir/ShellTreeView.h"
 
-#include "FolderMenu.h"
-#include "FolderTreeModel.h"
+#include "seldir/FolderMenu.h"
+#include "seldir/FolderTreeModel.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "BlankRunLabel.h"
+#include "ui/BlankRunLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ErrorHandler.h"
+#include "ui/ErrorHandler.h"
 
-#include "AppError.h"
+#include "public/AppError.h"
 
 #include <QApplication>
 #include <QMessageBox>

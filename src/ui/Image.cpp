@@ -1,6 +1,6 @@
-#include "Image.h"
+#include "ui/Image.h"
 
-#include "BmpWriter.h"
+#include "picture/BmpWriter.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +13,7 @@ namespace {
 
 // A read-only QImage over the frame image's pixel memory, or a null image when its
 // pixel format has no QImage counterpart.
-QImage ViewOf(const FrameImage& image)
+QImage ViewOf(const picture::FrameImage& image)
 {
     QImage::Format format = QImage::Format_Invalid;
     switch (image.bitCount) {
@@ -56,31 +56,33 @@ Image::Image(QWidget* parent) : QWidget(parent)
 
 Image::~Image()
 {
-    CanvasLock lock(m_bitmap.canvas());
+    picture::CanvasLock lock(m_bitmap.canvas());
     m_bitmap.SetOnChange({});
 }
 
 void Image::CreateStartPicture(int width, int height)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const DibHeader header{width, height, static_cast<uint16_t>(DisplayBitsPerPixel(screen ? screen->depth() : 0))};
-    const std::optional<DibLayout> layout = LayoutFor(header);
-    std::shared_ptr<const FrameImage> picture = layout ? NewFrameImage(header, *layout, nullptr, 0) : nullptr;
+    const picture::DibHeader header{width, height,
+                                    static_cast<uint16_t>(DisplayBitsPerPixel(screen ? screen->depth() : 0))};
+    const std::optional<picture::DibLayout> layout = picture::LayoutFor(header);
+    std::shared_ptr<const picture::FrameImage> current =
+        layout ? picture::NewFrameImage(header, *layout, nullptr, 0) : nullptr;
 
-    CanvasLock lock(m_bitmap.canvas());
-    m_bitmap.Install(std::move(picture));
+    picture::CanvasLock lock(m_bitmap.canvas());
+    m_bitmap.Install(std::move(current));
 }
 
 void Image::SaveToFile(const QString& path)
 {
-    std::shared_ptr<const FrameImage> picture;
+    std::shared_ptr<const picture::FrameImage> current;
     {
-        CanvasLock lock(m_bitmap.canvas());  // re-entrant: the saver already holds it
-        picture = m_bitmap.image();
+        picture::CanvasLock lock(m_bitmap.canvas());  // re-entrant: the saver already holds it
+        current = m_bitmap.image();
     }
-    WriteBmpFile(path, picture.get());
-    CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
-    picture.reset();
+    picture::WriteBmpFile(path, current.get());
+    picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
+    current.reset();
 }
 
 void Image::RequestRepaint()
@@ -100,30 +102,30 @@ void Image::RepaintRequested()
 
 void Image::paintEvent(QPaintEvent*)
 {
-    std::shared_ptr<const FrameImage> picture;
+    std::shared_ptr<const picture::FrameImage> current;
     {
         // Only the reference is taken under the lock; the drawing is done outside it,
         // from an image that stays unchanged while we hold it.
-        CanvasLock lock(m_bitmap.canvas());
-        picture = m_bitmap.image();
+        picture::CanvasLock lock(m_bitmap.canvas());
+        current = m_bitmap.image();
     }
-    if (picture && picture->width != 0 && picture->height != 0)
-        Draw(*picture);
-    CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
-    picture.reset();
+    if (current && current->width != 0 && current->height != 0)
+        Draw(*current);
+    picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
+    current.reset();
 }
 
-void Image::Draw(const FrameImage& picture)
+void Image::Draw(const picture::FrameImage& current)
 {
     QPainter painter(this);
-    const QImage view = ViewOf(picture);
+    const QImage view = ViewOf(current);
     if (view.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (picture.height > 0) {
-        // Bottom-up rows: the first stored row is the bottom of the picture.
+    if (current.height > 0) {
+        // Bottom-up rows: the first stored row is the bottom of the current.
         painter.translate(0, height());
         painter.scale(1, -1);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
+#include "picture/Bitmap.h"
+#include "picture/FrameSink.h"
 
 #include <QWidget>
 #include <atomic>
@@ -19,7 +20,9 @@ public:
     explicit Image(QWidget* parent = nullptr);
     ~Image() override;
 
-    Bitmap& bitmap() { return m_bitmap; }
+    picture::Bitmap& bitmap() { return m_bitmap; }
+    // The frame sink over this picture's bitmap.
+    picture::FrameSink& frameSink() { return m_frameSink; }
 
     // The start picture: black, of this size, in the display's bits per pixel.
     void CreateStartPicture(int width, int height);
@@ -37,11 +40,12 @@ private slots:
 
 private:
     // Paints the picture stretched over the whole widget. UI thread, no lock held.
-    void Draw(const FrameImage& picture);
+    void Draw(const picture::FrameImage& current);
     // Asks the UI thread for a repaint without waiting; requests merge. Any thread.
     void RequestRepaint();
 
-    Bitmap m_bitmap;
+    picture::Bitmap m_bitmap;
+    picture::FrameSink m_frameSink{m_bitmap};
     // True while a queued repaint request is on its way; set by the installing
     // thread, cleared on the UI thread when the request arrives.
     std::atomic<bool> m_repaintPending{false};

@@ -1,6 +1,6 @@
-#include "SpinEdit.h"
+#include "ui/SpinEdit.h"
 
-#include "StrToInt.h"
+#include "public/StrToInt.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -3,9 +3,9 @@
 // Builds the real main window (and folder chooser) against a settings file in a
 // temporary folder, with the error box and the open-file dialog replaced by seams.
 #include "ErrorRecorder.h"
-#include "FrmMain.h"
-#include "FrmSelDir.h"
-#include "SettingsLocation.h"
+#include "main/FrmMain.h"
+#include "public/SettingsLocation.h"
+#include "seldir/FrmSelDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // start-up state, and the close.
 #include "WindowHarness.h"
 
-#include "Bitmap.h"
-#include "FilterGraph.h"
-#include "Image.h"
-#include "SpinEdit.h"
-#include "TrackBar.h"
+#include "media/FilterGraph.h"
+#include "picture/Bitmap.h"
+#include "ui/Image.h"
+#include "ui/SpinEdit.h"
+#include "ui/TrackBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -154,7 +154,7 @@ void TestMainWindow::startState()
 void TestMainWindow::startPictureIsBlack()
 {
     WindowHarness h;
-    ui::Bitmap& bitmap = h.window->Image->bitmap();
+    picture::Bitmap& bitmap = h.window->Image->bitmap();
     bitmap.canvas().Lock();
     auto image = bitmap.image();
     bitmap.canvas().Unlock();

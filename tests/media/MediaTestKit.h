@@ -3,10 +3,10 @@
 // Helpers shared by the media tests: a notice receiver that records what it is
 // told, and a frame sink that counts what the grabber delivers.
 
-#include "FilterGraph.h"
-#include "NoticeReceiver.h"
-#include "SampleGrabber.h"
-#include "VideoWindow.h"
+#include "media/FilterGraph.h"
+#include "media/NoticeReceiver.h"
+#include "media/SampleGrabber.h"
+#include "media/VideoWindow.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -6,8 +6,8 @@
 #include "Fixtures.h"
 #include "MediaTestKit.h"
 #include "RenderWait.h"
-#include "VideoRenderer.h"
-#include "VolumeMapping.h"
+#include "media/VideoRenderer.h"
+#include "media/VolumeMapping.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // A graph that cannot be made at all: an element of the video path is missing.
 // The set-up raises one error naming it and leaves the graph inactive.
 
-#include "AppError.h"
-#include "ErrorHandler.h"
 #include "ErrorRecorder.h"
 #include "Fixtures.h"
 #include "MediaTestKit.h"
+#include "public/AppError.h"
+#include "ui/ErrorHandler.h"
 
 #include <gst/gst.h>
 #include <QTest>

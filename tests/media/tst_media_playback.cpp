@@ -4,7 +4,7 @@
 
 #include "Fixtures.h"
 #include "MediaTestKit.h"
-#include "VideoRenderer.h"
+#include "media/VideoRenderer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

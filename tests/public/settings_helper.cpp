@@ -13,10 +13,10 @@
 // --uid takes effect only when the helper runs as root (tests run as root on
 // some machines, and root passes every permission check).
 
-#include "AppError.h"
-#include "Settings.h"
-#include "SettingsLocation.h"
-#include "StrToInt.h"
+#include "public/AppError.h"
+#include "public/Settings.h"
+#include "public/SettingsLocation.h"
+#include "public/StrToInt.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,12 +5,12 @@
 // dialog answered by the test and the error box replaced by a recorder. The window
 // can be closed and built anew, as a user closing and starting the program would.
 #include "ErrorRecorder.h"
-#include "FrmMain.h"
-#include "FrmSelDir.h"
-#include "SettingsLocation.h"
+#include "main/FrmMain.h"
+#include "public/SettingsLocation.h"
+#include "seldir/FrmSelDir.h"
 
-#include "Bitmap.h"
-#include "Image.h"
+#include "picture/Bitmap.h"
+#include "ui/Image.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -69,11 +69,11 @@ public:
     };
     Picture CurrentPicture()
     {
-        ui::Bitmap& bitmap = m_window->Image->bitmap();
+        picture::Bitmap& bitmap = m_window->Image->bitmap();
         // The reference is taken, read and dropped under the canvas lock, as every
         // reader of the bitmap's image does.
-        ui::CanvasLock lock(bitmap.canvas());
-        std::shared_ptr<const ui::FrameImage> image = bitmap.image();
+        picture::CanvasLock lock(bitmap.canvas());
+        std::shared_ptr<const picture::FrameImage> image = bitmap.image();
         Picture picture;
         if (image && image->bits) {
             picture.size = QSize(image->width, image->height < 0 ? -image->height : image->height);
@@ -88,9 +88,9 @@ public:
     // The picture area's current picture size (width x |height|), without copying it.
     QSize CurrentPictureSize()
     {
-        ui::Bitmap& bitmap = m_window->Image->bitmap();
-        ui::CanvasLock lock(bitmap.canvas());
-        std::shared_ptr<const ui::FrameImage> image = bitmap.image();
+        picture::Bitmap& bitmap = m_window->Image->bitmap();
+        picture::CanvasLock lock(bitmap.canvas());
+        std::shared_ptr<const picture::FrameImage> image = bitmap.image();
         const QSize size = image ? QSize(image->width, image->height < 0 ? -image->height : image->height) : QSize();
         image.reset();
         return size;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderTreeModel.h"
-#include "ShellTreeView.h"
+#include "seldir/FolderTreeModel.h"
+#include "seldir/ShellTreeView.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ErrorRecorder.h"
 
-#include "ErrorHandler.h"
+#include "ui/ErrorHandler.h"
 
 ErrorRecorder::ErrorRecorder()
 {

@@ -2,7 +2,7 @@
 
 // Waiting, in a test, for a render that the graph runs in the background.
 
-#include "FilterGraph.h"
+#include "media/FilterGraph.h"
 
 #include <QTest>
 

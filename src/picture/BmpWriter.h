@@ -1,0 +1,25 @@
+#pragma once
+
+#include "picture/FrameImage.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace picture {
+
+inline constexpr size_t kBmpHeadersSize = 54;  // 14-byte file header + 40-byte info header
+
+// The file header and info header of a BMP holding the image, little-endian: no
+// colour table, pixel rows from byte 54, biSizeImage = stride x |height|.
+std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image);
+
+// Writes the image as a BMP file at path, replacing a file of that name. The bytes go
+// to a temporary file in the same folder, which is renamed over the target only once
+// complete, so a failed write leaves an earlier file intact and no partial file.
+// An image of no pixels gives an empty file. Raises AppError:
+//  - "Cannot create file "<full path>". <system reason>" when it cannot be created;
+//  - "Stream write error" when a write falls short.
+void WriteBmpFile(const QString& path, const FrameImage* image);
+
+}  // namespace picture

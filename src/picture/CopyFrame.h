@@ -1,0 +1,35 @@
+#pragma once
+
+#include "picture/Bitmap.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace picture {
+
+// The format of the frames the grabber receives, in the terms the frame copy uses: a
+// format-block kind and size, and the bitmap header fields.
+struct ConnectedFormat {
+    enum class Major { Video, Other };
+    enum class Block { VideoInfo, VideoInfo2, Other };
+    Major major = Major::Video;
+    Block block = Block::VideoInfo;
+    uint32_t blockSize = 88;  // 88 for VideoInfo, 112 for VideoInfo2 qualify
+    int32_t width = 0;
+    int32_t height = 0;  // signed: > 0 bottom-up, < 0 top-down
+    uint16_t bitCount = 24;
+    uint32_t compression = 0;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+};
+
+// Copies one frame of `length` bytes in `format` into the bitmap as a new image (black
+// beyond the copied bytes) and installs it; true when the bitmap now holds the frame.
+// A missing bitmap, buffer or format, a non-video format, a format block without a
+// bitmap header or a header that gives no image drops the frame. Call with the
+// bitmap's canvas lock held.
+bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& format, const void* buffer,
+                       int32_t length);
+
+}  // namespace picture

@@ -1,0 +1,18 @@
+#include "picture/FrameSink.h"
+
+namespace picture {
+
+bool FrameSink::Take(const std::optional<ConnectedFormat>& format, const void* buffer, int32_t length)
+{
+    if (!Live())
+        return false;
+    CanvasLock lock(m_bitmap.canvas());
+    try {
+        return CopyFrameToBitmap(&m_bitmap, format, buffer, length);
+    } catch (...) {
+        // A frame that cannot be copied is dropped; nothing crosses to the streaming thread.
+        return false;
+    }
+}
+
+}  // namespace picture

@@ -1,0 +1,269 @@
+// Single captures and timed bursts on a real playing video.
+#include "WindowHarness.h"
+
+#include "Fixtures.h"
+#include "ListItems.h"
+#include "media/FilterGraph.h"
+#include "ui/ErrorHandler.h"
+#include "ui/SpinEdit.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+using media::GraphState;
+
+namespace {
+
+// A window playing a short video, saving into a fresh folder.
+struct Playing {
+    WindowHarness h;
+    QTemporaryDir out;
+    TFrmMain& w = *h.window;
+
+    Playing()
+    {
+        QVERIFY(h.showActive());
+        w.edFileDir->setText(out.path());
+        w.edPreText->setText(QStringLiteral("p"));
+        h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
+        // Rendered: the prerolled frame has passed the grabber.
+        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
+    }
+    QString file(const QString& name) const { return out.filePath(name); }
+};
+
+}  // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+private slots:
+    void singleWithoutGraph();
+    void singleWhilePlayingAndPaused();
+    void singleIntoMissingFolder();
+    void singleEndsBurst();
+    void burstWritesNumberedFiles();
+    void burstStoppedByClickAndRestarted();
+    void burstNeedsExistingFolder();
+    void burstStartNumberTypedMidway();
+    void burstFolderRemovedOneBoxAtATime();
+    void openingEndsBurst();
+};
+
+void TestCapture::singleWithoutGraph()
+{
+    WindowHarness h;
+    TFrmMain& w = *h.window;
+    QTemporaryDir out;
+    w.edFileDir->setText(out.path());
+    w.lstFn->addItem(QStringLiteral("old"));
+    w.btnGetPic->setEnabled(true);  // as after an opening whose graph is gone
+    QVERIFY(h.showActive());
+    w.btnAddDir->setFocus();
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QCOMPARE(w.lstFn->count(), 0);
+    QCOMPARE(QApplication::focusWidget(), w.lstFn);
+    QVERIFY(QDir(out.path()).isEmpty());
+}
+
+void TestCapture::singleWhilePlayingAndPaused()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    const QString expected = p.file(QStringLiteral("p01.bmp"));
+
+    // The start number clamps 0 to 1 (its minimum 1 lies above its maximum 0).
+    w.spStartNum->setValue(0);
+    QCOMPARE(w.spStartNum->Value(), 1);
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QCOMPARE(Items(w.lstFn), QStringList{expected});
+    QVERIFY(p.h.errors.texts().isEmpty());
+    QImageReader first(expected);
+    QCOMPARE(first.format(), QByteArray("bmp"));
+    const Fixtures::Info info = Fixtures::info(QStringLiteral("clip-10s.mkv"));
+    QCOMPARE(first.size(), QSize(info.width, info.height));
+
+    // Paused: the same name is written again and listed once.
+    QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    QTRY_COMPARE(w.FilterGraph->GetGraphState(), GraphState::Paused);
+    const QDateTime before = QFileInfo(expected).lastModified();
+    QTest::qWait(20);
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QCOMPARE(Items(w.lstFn), QStringList{expected});
+    QVERIFY(QFileInfo(expected).lastModified() >= before);
+    QCOMPARE(QDir(p.out.path()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QApplication::focusWidget(), w.lstFn);
+}
+
+void TestCapture::singleIntoMissingFolder()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    const QString missing = p.file(QStringLiteral("gone"));
+    w.edFileDir->setText(missing);
+    w.btnAddDir->setFocus();
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    const QString path = missing + QStringLiteral("/p00.bmp");
+    QCOMPARE(p.h.errors.texts(),
+             QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path)});
+    QCOMPARE(w.lstFn->count(), 0);
+    // An error keeps the focus where the click put it.
+    QCOMPARE(QApplication::focusWidget(), w.btnGetPic);
+}
+
+void TestCapture::singleEndsBurst()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("停止连续捕获图片"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 1, 5000);
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+    QCOMPARE(Items(w.lstFn), QStringList{p.file(QStringLiteral("p00.bmp"))});
+}
+
+void TestCapture::burstWritesNumberedFiles()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    w.spPicNum->setValue(3);
+    w.spPicTime->setValue(2);
+    w.spStartNum->setValue(0);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QCOMPARE(w.Timer1->interval(), 333);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), 15000);
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+    QStringList expected;
+    for (int i = 1; i <= 6; ++i)
+        expected << p.file(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+    QCOMPARE(Items(w.lstFn), expected);
+    for (const QString& f : expected)
+        QVERIFY2(QImageReader(f).canRead(), qPrintable(f));
+    QCOMPARE(QDir(p.out.path()).entryList(QDir::Files).size(), 6);
+    QCOMPARE(w.BurstCount, 6);
+    QVERIFY(p.h.errors.texts().isEmpty());
+}
+
+void TestCapture::burstStoppedByClickAndRestarted()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    w.spPicNum->setValue(5);
+    w.spPicTime->setValue(60);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 3, 5000);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+    const int listed = w.lstFn->count();
+    QTest::qWait(500);
+    QCOMPARE(w.lstFn->count(), listed);
+
+    // A new burst starts again at the start number with a cleared list.
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QCOMPARE(w.lstFn->count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 1, 5000);
+    QCOMPARE(w.lstFn->item(0)->text(), p.file(QStringLiteral("p00.bmp")));
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+}
+
+void TestCapture::burstNeedsExistingFolder()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    w.lstFn->addItem(QStringLiteral("kept"));
+    for (const QString& folder : {p.file(QStringLiteral("missing")), QString()}) {
+        w.edFileDir->setText(folder);
+        w.btnAddDir->setFocus();
+        QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+        QCOMPARE(Items(w.lstFn), QStringList{QStringLiteral("kept")});
+        QCOMPARE(QApplication::focusWidget(), w.btnGetMorePic);
+    }
+}
+
+void TestCapture::burstStartNumberTypedMidway()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    w.spPicNum->setValue(5);
+    w.spPicTime->setValue(60);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 2, 5000);
+    // Typed and not yet left, the field is read as typed by the ticks.
+    QLineEdit* start = w.spStartNum->editor();
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("25"));
+    const int before = w.lstFn->count();
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() > before, 5000);
+    const QString next = w.lstFn->item(before)->text();
+    QCOMPARE(next, p.file(QStringLiteral("p%1.bmp").arg(25 + before)));
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+}
+
+void TestCapture::burstFolderRemovedOneBoxAtATime()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    QTemporaryDir doomed;
+    w.edFileDir->setText(doomed.path());
+    w.spPicNum->setValue(5);
+    w.spPicTime->setValue(60);
+
+    // The box stays open for a while, as a person reading it would keep it.
+    int open = 0, maxOpen = 0, boxes = 0;
+    QStringList texts;
+    ui::SetErrorSink([&](const QString&, const QString& text) {
+        ++boxes;
+        texts << text;
+        maxOpen = std::max(maxOpen, ++open);
+        const int listed = w.lstFn->count();
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(w.lstFn->count(), listed);  // held: nothing listed behind the box
+        --open;
+    });
+
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 2, 5000);
+    const int written = QDir(doomed.path()).entryList(QDir::Files).size();
+    QVERIFY(written >= 1);
+    doomed.remove();
+    QTRY_VERIFY_WITH_TIMEOUT(boxes >= 2, 10000);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(maxOpen, 1);
+    QVERIFY(texts.first().startsWith(QStringLiteral("Cannot create file \"") + doomed.path()));
+    // The failing number is listed again by each retry; the count does not move past it.
+    const int n = w.lstFn->count();
+    QVERIFY(n >= 2);
+    QCOMPARE(w.lstFn->item(n - 1)->text(), w.lstFn->item(n - 2)->text());
+    QCOMPARE(w.lstFn->item(n - 1)->text(),
+             doomed.path() + QStringLiteral("/p%1.bmp").arg(w.BurstCount, 2, 10, QLatin1Char('0')));
+    ui::SetErrorSink({});
+}
+
+void TestCapture::openingEndsBurst()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QVERIFY(w.Timer1->isActive());
+    p.h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+}
+
+QTEST_MAIN(TestCapture)
+#include "tst_main_capture.moc"
