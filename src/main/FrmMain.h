@@ -107,6 +107,8 @@ public:
 
     // Operations of the window.
     void LoadSettings();
+    // Writes the setting of this key (a row of the settings table) from its control.
+    void SaveSetting(const char* key) const;
     void SavePictureTo(const QString& path);
     QString BuildPictureFileName(int32_t number) const;
 

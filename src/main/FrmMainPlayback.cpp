@@ -3,8 +3,6 @@
 
 #include "main/PositionReadout.h"
 #include "media/FilterGraph.h"
-#include "public/Settings.h"
-#include "public/SettingsLocation.h"
 #include "ui/Focus.h"
 #include "ui/TrackBar.h"
 
@@ -46,8 +44,7 @@ void TFrmMain::btnPauseClick()
 void TFrmMain::tbVolChange()
 {
     FilterGraph->SetGraphVolume(tbVol->Position());
-    WriteSetting(SettingsFileName(), QStringLiteral("START"), QStringLiteral("tbVol"),
-                 QString::number(tbVol->Position()));
+    SaveSetting("tbVol");
 }
 
 void TFrmMain::dstbPositionTimer(uint32_t CurrentPos, uint32_t /*StopPos*/)

@@ -1,4 +1,5 @@
-// Restoring the seven settings at creation and writing each one the moment it changes.
+// The settings of the window: one table row per setting drives both the restore at
+// creation and the write the moment a control changes.
 #include "main/FrmMain.h"
 
 #include "public/Settings.h"
@@ -11,21 +12,43 @@
 
 namespace {
 
+// The section every setting of the window is kept in.
 const QString kSection = QStringLiteral("START");
 
-QString Restore(const char* key, const QString& current)
-{
-    return ReadSettingIfPresent(SettingsFileName(), kSection, QString::fromLatin1(key), current);
-}
+// One setting: its key, the control's value as the file stores it, and how a stored
+// text is applied to the control (the control clamps it; an integer that does not
+// convert raises the conversion's error and stops the restore there).
+struct SettingRow {
+    const char* key;
+    QString (*text)(const TFrmMain& window);
+    void (*apply)(TFrmMain& window, const QString& stored);
+};
 
-void Write(const char* key, const QString& text)
-{
-    WriteSetting(SettingsFileName(), kSection, QString::fromLatin1(key), text);
-}
+// In restore order.
+const SettingRow kSettings[] = {
+    {"edFileDir", [](const TFrmMain& w) { return w.edFileDir->text(); },
+     [](TFrmMain& w, const QString& v) { w.edFileDir->setText(v); }},
+    {"edPreText", [](const TFrmMain& w) { return w.edPreText->text(); },
+     [](TFrmMain& w, const QString& v) { w.edPreText->setText(v); }},
+    {"spPicNum", [](const TFrmMain& w) { return QString::number(w.spPicNum->Value()); },
+     [](TFrmMain& w, const QString& v) { w.spPicNum->setValue(StrToInt(v)); }},
+    {"spPicTime", [](const TFrmMain& w) { return QString::number(w.spPicTime->Value()); },
+     [](TFrmMain& w, const QString& v) { w.spPicTime->setValue(StrToInt(v)); }},
+    {"spNumLen", [](const TFrmMain& w) { return QString::number(w.spNumLen->Value()); },
+     [](TFrmMain& w, const QString& v) { w.spNumLen->setValue(StrToInt(v)); }},
+    {"spStartNum", [](const TFrmMain& w) { return QString::number(w.spStartNum->Value()); },
+     [](TFrmMain& w, const QString& v) { w.spStartNum->setValue(StrToInt(v)); }},
+    {"tbVol", [](const TFrmMain& w) { return QString::number(w.tbVol->Position()); },
+     [](TFrmMain& w, const QString& v) { w.tbVol->setPosition(StrToInt(v)); }},
+};
 
-void RestoreSpin(ui::SpinEdit* spin, const char* key)
+const SettingRow& RowOf(const char* key)
 {
-    spin->setValue(StrToInt(Restore(key, QString::number(spin->Value()))));
+    for (const SettingRow& row : kSettings) {
+        if (qstrcmp(row.key, key) == 0)
+            return row;
+    }
+    Q_UNREACHABLE();
 }
 
 }  // namespace
@@ -34,36 +57,39 @@ void TFrmMain::LoadSettings()
 {
     // Each applied value that changes its control is written back by the
     // control's change handler before the next key is read.
-    edFileDir->setText(Restore("edFileDir", edFileDir->text()));
-    edPreText->setText(Restore("edPreText", edPreText->text()));
-    RestoreSpin(spPicNum, "spPicNum");
-    RestoreSpin(spPicTime, "spPicTime");
-    RestoreSpin(spNumLen, "spNumLen");
-    RestoreSpin(spStartNum, "spStartNum");
-    tbVol->setPosition(StrToInt(Restore("tbVol", QString::number(tbVol->Position()))));
+    for (const SettingRow& row : kSettings) {
+        const QString key = QString::fromLatin1(row.key);
+        row.apply(*this, ReadSettingIfPresent(SettingsFileName(), kSection, key, row.text(*this)));
+    }
+}
+
+void TFrmMain::SaveSetting(const char* key) const
+{
+    const SettingRow& row = RowOf(key);
+    WriteSetting(SettingsFileName(), kSection, QString::fromLatin1(row.key), row.text(*this));
 }
 
 void TFrmMain::edFileDirChange()
 {
-    Write("edFileDir", edFileDir->text());
+    SaveSetting("edFileDir");
 }
 void TFrmMain::edPreTextChange()
 {
-    Write("edPreText", edPreText->text());
+    SaveSetting("edPreText");
 }
 void TFrmMain::spPicNumChange()
 {
-    Write("spPicNum", QString::number(spPicNum->Value()));
+    SaveSetting("spPicNum");
 }
 void TFrmMain::spPicTimeChange()
 {
-    Write("spPicTime", QString::number(spPicTime->Value()));
+    SaveSetting("spPicTime");
 }
 void TFrmMain::spStartNumChange()
 {
-    Write("spStartNum", QString::number(spStartNum->Value()));
+    SaveSetting("spStartNum");
 }
 void TFrmMain::spNumLenChange()
 {
-    Write("spNumLen", QString::number(spNumLen->Value()));
+    SaveSetting("spNumLen");
 }
