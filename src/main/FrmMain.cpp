@@ -37,6 +37,8 @@ std::optional<QString> RunOpenDialog(QWidget* parent)
     // Qt's own dialog matches the patterns without regard to letter case.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilter(TFrmMain::OpenDialogFilter());
+    // The type box names the filter ("视频文件"); its patterns still apply.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -76,6 +78,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
                    Qt::WindowCloseButtonHint);
     BuildLayout();
     SetTabOrder();
+    AcceptFileDrops();
     BindEvents();
     ui::Guarded([this] { FormCreate(); });
 }

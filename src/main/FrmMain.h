@@ -9,6 +9,9 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -90,6 +93,9 @@ public:
     void FormCreate();
     void FormClose();
     void OpenPlayClick();
+    // Opens a video file: the steps that follow the open dialog's choice. The dialog,
+    // the command line and a file dropped on the window all open a file through here.
+    void OpenMediaFile(const QString& path);
     void btnPauseClick();
     void btnGetPicClick();
     void btnGetMorePicClick();
@@ -114,11 +120,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A local file dragged onto any part of the window is offered to OpenMediaFile.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildLayout();
     void BindEvents();
     void SetTabOrder();
+    void AcceptFileDrops();
     void StopBurst();
     std::optional<QString> AskForVideoFile();
     void WritePicture(const QString& path);

@@ -28,7 +28,8 @@ using ui::Place;
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h)
 {
     auto* button = Place(new QPushButton(caption, parent), name, l, t, w, h);
-    button->setAutoDefault(false);
+    // Enter on the focused button clicks it, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -15,18 +15,22 @@ using media::GraphState;
 void TFrmMain::OpenPlayClick()
 {
     const std::optional<QString> file = AskForVideoFile();
-    if (file) {
-        FilterGraph->setActive(false);
-        FilterGraph->setActive(true);
-        FilterGraph->RenderMediaFile(*file);
-        FilterGraph->PlayGraph();
-        FilterGraph->SetGraphVolume(tbVol->Position());
-        btnPause->setText(QStringLiteral("暂停"));
-        StopBurst();
-        btnGetPic->setEnabled(true);
-        btnGetMorePic->setEnabled(true);
-    }
+    if (file)
+        OpenMediaFile(*file);
     ui::FocusTo(lstFn);
+}
+
+void TFrmMain::OpenMediaFile(const QString& path)
+{
+    FilterGraph->setActive(false);
+    FilterGraph->setActive(true);
+    FilterGraph->RenderMediaFile(path);
+    FilterGraph->PlayGraph();
+    FilterGraph->SetGraphVolume(tbVol->Position());
+    btnPause->setText(QStringLiteral("暂停"));
+    StopBurst();
+    btnGetPic->setEnabled(true);
+    btnGetMorePic->setEnabled(true);
 }
 
 void TFrmMain::btnPauseClick()

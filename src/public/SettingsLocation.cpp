@@ -23,7 +23,26 @@ bool FolderWritable(const QString& folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// The folder's path with its links resolved, or cleaned when it does not exist.
+QString ResolvedFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
 }  // namespace
+
+bool IsInstalledProgramFolder(const QString& exeDir)
+{
+    static const char* const kSystemFolders[] = {
+        OSTREVIN_INSTALL_BINDIR, "/usr/bin", "/usr/local/bin", "/bin", "/usr/games", "/usr/local/games",
+    };
+    const QString resolved = ResolvedFolder(exeDir);
+    for (const char* folder : kSystemFolders)
+        if (resolved == ResolvedFolder(QFile::decodeName(folder)))
+            return true;
+    return false;
+}
 
 const QString& SettingsFileName()
 {
@@ -49,7 +68,7 @@ QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome)
 {
     const QString baseName = QString::fromUtf8(kSettingsBaseName);
     QString portable = JoinPath(exeDir, baseName);
-    if (QFileInfo::exists(portable) || FolderWritable(exeDir))
+    if (!IsInstalledProgramFolder(exeDir) && (QFileInfo::exists(portable) || FolderWritable(exeDir)))
         return portable;
     return JoinPath(JoinPath(configHome, QStringLiteral("ostrevin")), baseName);
 }

@@ -24,11 +24,19 @@ inline constexpr const char* kSettingsBaseName = "参数设置.INI";
 
 // The location rule as a function of the two folders: exeDir is the executable's
 // folder, configHome the user's configuration folder (UserConfigHome).
+//  - configHome + "/ostrevin/参数设置.INI" for an installed copy
+//    (IsInstalledProgramFolder), whoever runs it: root may write to /usr/bin, but
+//    a package's folder is no place for a user's settings;
 //  - exeDir + "/参数设置.INI" when exeDir already holds that file or is writable
-//    (a portable copy keeps its settings beside it);
-//  - otherwise configHome + "/ostrevin/参数设置.INI" (an installed copy whose
-//    folder belongs to root); that folder is made by the first write.
+//    (a portable copy, such as the build folder, keeps its settings beside it);
+//  - otherwise configHome + "/ostrevin/参数设置.INI".
+// The folder under configHome is made by the first write.
 QString ChooseSettingsFileName(const QString& exeDir, const QString& configHome);
+
+// True when exeDir (links resolved) is the folder this build installs its program to
+// (OSTREVIN_INSTALL_BINDIR: /usr/bin for the Debian package) or one of the system's
+// program folders: /usr/bin, /usr/local/bin, /bin, /usr/games, /usr/local/games.
+bool IsInstalledProgramFolder(const QString& exeDir);
 
 // $XDG_CONFIG_HOME when it is set to an absolute path, else $HOME/.config.
 QString UserConfigHome();
