@@ -11,8 +11,9 @@ namespace {
 // The framework's own options, as QGuiApplication, QApplication and the xcb platform
 // read them (with one dash or two): the first list takes the next argument as its value.
 constexpr std::array kFrameworkOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "name", "title", "visual",
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "name",          "title",   "visual",
 };
 constexpr std::array kFrameworkFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 

@@ -32,15 +32,15 @@ QStringList ArgumentsAfterName(int argc, char** argv)
 int AnswerWithoutWindow(const CommandLine& line)
 {
     switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        std::fputs(VersionText().toLocal8Bit().constData(), stdout);
-        return 0;
-    case CommandLine::Action::UsageError:
-    case CommandLine::Action::Run:
-        break;
+        case CommandLine::Action::Help:
+            std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::fputs(VersionText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Action::UsageError:
+        case CommandLine::Action::Run:
+            break;
     }
     std::fputs(QStringLiteral("ostrevin: %1\n\n").arg(line.error).toLocal8Bit().constData(), stderr);
     std::fputs(UsageText().toLocal8Bit().constData(), stderr);

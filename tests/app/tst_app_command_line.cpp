@@ -141,8 +141,10 @@ void TestCommandLine::helpAndVersion_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("start");
-    QTest::newRow("--help") << "--help" << "Usage: ostrevin [OPTION]... [FILE]\n";
-    QTest::newRow("--version") << "--version" << "ostrevin " OSTREVIN_VERSION "\n";
+    QTest::newRow("--help") << "--help"
+                            << "Usage: ostrevin [OPTION]... [FILE]\n";
+    QTest::newRow("--version") << "--version"
+                               << "ostrevin " OSTREVIN_VERSION "\n";
 }
 
 // Answered on standard output with status 0, without a display (DISPLAY is unset and
@@ -176,9 +178,12 @@ void TestCommandLine::firstFrameOfAFile_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("name");  // the copy's name, relative to the working folder
-    QTest::newRow("relative path") << "clip.mkv" << "clip.mkv";
-    QTest::newRow("Chinese name in a Chinese folder") << "clip.avi" << "视频/星际 争霸 II.AVI";
-    QTest::newRow("RealMedia") << "clip.rmvb" << "片.rmvb";
+    QTest::newRow("relative path") << "clip.mkv"
+                                   << "clip.mkv";
+    QTest::newRow("Chinese name in a Chinese folder") << "clip.avi"
+                                                      << "视频/星际 争霸 II.AVI";
+    QTest::newRow("RealMedia") << "clip.rmvb"
+                               << "片.rmvb";
 }
 
 // The file given opens as from the dialog: the first frame reaches the picture area.
@@ -207,8 +212,10 @@ void TestCommandLine::unplayableFileIsNamedOnStandardError_data()
     QTest::addColumn<QString>("fixture");  // empty: the file does not exist
     QTest::addColumn<QString>("why");
     QTest::newRow("missing") << QString() << "no such file";
-    QTest::newRow("garbage") << "garbage.avi" << "cannot be played";
-    QTest::newRow("empty") << "empty.avi" << "cannot be played";
+    QTest::newRow("garbage") << "garbage.avi"
+                             << "cannot be played";
+    QTest::newRow("empty") << "empty.avi"
+                           << "cannot be played";
 }
 
 void TestCommandLine::unplayableFileIsNamedOnStandardError()

@@ -81,8 +81,7 @@ void TestDrop::drop_data()
     const QSize odd(161, 121);
     QTest::newRow("one file on the picture area") << QList<QUrl>{file("clip.mkv")} << QString() << "Image" << clip;
     QTest::newRow("one file on the preview") << QList<QUrl>{file("clip.wmv")} << QString() << "VideoWindow" << clip;
-    QTest::newRow("one file on an edit field") << QList<QUrl>{file("clip.mkv")} << QString() << "edFileDir"
-                                               << clip;
+    QTest::newRow("one file on an edit field") << QList<QUrl>{file("clip.mkv")} << QString() << "edFileDir" << clip;
     QTest::newRow("several files: the first opens")
         << QList<QUrl>{file("bgr-raw-odd.avi"), file("clip.mkv"), file("clip.avi")} << QString() << "lstFn" << odd;
     QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/clip.mkv"))} << QString()
@@ -90,10 +89,9 @@ void TestDrop::drop_data()
     QTest::newRow("a web address before a file")
         << QList<QUrl>{QUrl(QStringLiteral("https://example.org/clip.mkv")), file("clip.mkv")} << QString() << "Image"
         << QSize();
-    QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << QString() << "Image"
-                              << QSize();
-    QTest::newRow("a file's name as text") << QList<QUrl>{} << Fixtures::path(QStringLiteral("clip.mkv"))
-                                           << "edFileDir" << QSize();
+    QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << QString() << "Image" << QSize();
+    QTest::newRow("a file's name as text")
+        << QList<QUrl>{} << Fixtures::path(QStringLiteral("clip.mkv")) << "edFileDir" << QSize();
 }
 
 void TestDrop::drop()
