@@ -110,11 +110,13 @@ void TestDrop::drop()
     QVERIFY(control);
     const QString folderText = w.edFileDir->text();
 
+    // A file manager offers the files' names as plain text too.
     QMimeData data;
-    if (!urls.isEmpty())
-        data.setUrls(urls);
-    else
-        data.setText(text);
+    data.setUrls(urls);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names.append(url.toString(QUrl::PreferLocalFile));
+    data.setText(urls.isEmpty() ? text : names.join(u'\n'));
     const QPoint pos = control->mapTo(&w, control->rect().center());
     const DragOutcome outcome = DragAndDrop(w, pos, data);
 

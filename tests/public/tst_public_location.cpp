@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +78,35 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         const QString expected = besideExe ? exeDir + u'/' + kName : configHome + QStringLiteral("/ostrevin/") + kName;
         QCOMPARE(QString::fromUtf8(result.out).trimmed(), expected);
+    }
+
+    // An installed copy keeps its settings in the user's folder even when its own folder
+    // is writable (as root) or already holds a settings file; a build folder does not.
+    void installedCopy_data()
+    {
+        QTest::addColumn<QString>("exeDir");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("/usr/bin") << "/usr/bin" << true;
+        QTest::newRow("/usr/bin/") << "/usr/bin/" << true;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+        QTest::newRow("/bin") << "/bin" << true;
+        QTest::newRow("/usr/games") << "/usr/games" << true;
+        QTest::newRow("this build's install folder") << OSTREVIN_INSTALL_BINDIR << true;
+        QTest::newRow("the test's own folder") << QCoreApplication::applicationDirPath() << false;
+        QTest::newRow("/usr/lib") << "/usr/lib" << false;
+    }
+
+    void installedCopy()
+    {
+        QFETCH(QString, exeDir);
+        QFETCH(bool, installed);
+        QCOMPARE(IsInstalledProgramFolder(exeDir), installed);
+        const QString chosen = ChooseSettingsFileName(exeDir, QStringLiteral("/home/ana/.config"));
+        const QString inConfig = QStringLiteral("/home/ana/.config/ostrevin/") + kName;
+        if (installed || !QFileInfo(exeDir).isWritable())
+            QCOMPARE(chosen, inConfig);
+        else
+            QCOMPARE(chosen, QDir::cleanPath(exeDir) + u'/' + kName);
     }
 
     void trailingSlash()
