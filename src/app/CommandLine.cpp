@@ -102,7 +102,7 @@ QString UsageText()
         "      --version      show the version and exit\n"
         "      --first-frame  play FILE until its first frame reaches the picture area,\n"
         "                     print that frame's size (WIDTHxHEIGHT) and exit;\n"
-        "                     exit status 1 when FILE cannot be played\n"
+        "                     exit status 1 when FILE cannot be played or has no video\n"
         "\n"
         "The options of Qt (-platform NAME, -style NAME, ...) and of GStreamer\n"
         "(--gst-OPTION=VALUE) are accepted too.\n");

@@ -77,6 +77,8 @@ void StartFile::RenderFinished(int result)
 {
     if (result != TFilterGraph::kResultOk)
         Fail(QStringLiteral("cannot be played"));
+    else if (m_firstFrame && m_window.FilterGraph->Inspect().videoStreams == 0)
+        Fail(QStringLiteral("has no video"));  // it plays, but no frame will come
 }
 
 void StartFile::CheckPicture()

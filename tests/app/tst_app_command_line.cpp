@@ -216,6 +216,8 @@ void TestCommandLine::unplayableFileIsNamedOnStandardError_data()
                              << "cannot be played";
     QTest::newRow("empty") << "empty.avi"
                            << "cannot be played";
+    QTest::newRow("sound only") << "audio-only.mkv"
+                                << "has no video";
 }
 
 void TestCommandLine::unplayableFileIsNamedOnStandardError()
