@@ -91,10 +91,11 @@ void TFilterGraph::SetUp()
     m_generation = m_session->generation();
     m_stopPosition = -1;
     m_renderResult = kResultFalse;
-    // 3. Bus messages are posted to this object on the UI thread, tagged with the generation.
+    // 3. Bus messages reach this object on the UI thread, tagged with the generation: the
+    // notice goes through our queue, the queued call that wakes the UI thread carries none.
     m_session->StartEvents([this](const BusNotice& notice) {
-        QMetaObject::invokeMethod(
-            this, [this, notice] { OnBusNotice(notice); }, Qt::QueuedConnection);
+        if (m_notices.Push(notice))
+            PostNoticeWakeUp();
     });
     // 4. Outside inspection: dot files after each render and state change (DumpGraph).
     // 5. The bound components take their places in the video path.
@@ -117,8 +118,9 @@ void TFilterGraph::TakeDown()
         m_grabber->Detach();
     if (m_videoWindow)
         m_videoWindow->Renderer()->Detach();
-    // 3. Events off; notices still queued carry an old generation and are dropped.
+    // 3. Events off; notices still queued carry an old generation and go.
     m_session->StopEvents();
+    m_notices.Clear();
     ++m_generation;
     m_renderTimer.stop();
     m_renderResult = kResultFalse;
@@ -279,6 +281,24 @@ void TFilterGraph::NotifyEvent(GraphEventCode code)
     const std::vector<NoticeReceiver*> receivers = m_receivers;
     for (NoticeReceiver* receiver : receivers)
         receiver->GraphEventNotify(GraphEvent{code});
+}
+
+void TFilterGraph::PostNoticeWakeUp()
+{
+    // Queued by name: the event and its call are made and freed inside Qt, and the posting
+    // thread hands nothing of ours through it.
+    QMetaObject::invokeMethod(this, "TakeBusNotice", Qt::QueuedConnection);
+}
+
+void TFilterGraph::TakeBusNotice()
+{
+    // UI thread. The next wake-up is asked for first, so that a notice handled inside a
+    // nested event loop does not hold back the ones behind it.
+    const NoticeQueue::Taken taken = m_notices.TakeOne();
+    if (taken.more)
+        PostNoticeWakeUp();
+    if (taken.notice)
+        OnBusNotice(*taken.notice);
 }
 
 void TFilterGraph::OnBusNotice(const BusNotice& notice)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/GraphState.h"
+#include "media/NoticeQueue.h"
 #include "media/NoticeReceiver.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ namespace media {
 class GraphSession;
 class TSampleGrabber;
 class TVideoWindow;
-struct BusNotice;
 
 // The media graph: one GStreamer pipeline (playbin with our own video and audio
 // sinks) per activation. All calls on the UI thread; graph events reach the
@@ -92,7 +92,13 @@ public:
 signals:
     void renderFinished(int result);
 
+private slots:
+    // The queued wake-up call, on the UI thread: takes the oldest bus notice.
+    void TakeBusNotice();
+
 private:
+    // Any thread: asks the UI thread for a TakeBusNotice call, without waiting.
+    void PostNoticeWakeUp();
     void SetUp();
     void TakeDown();
     void Notify(ControlNotice notice, int flag = 0);
@@ -102,6 +108,8 @@ private:
     void FinishRender(bool rendered);
     void DumpGraph(const char* label);
 
+    // Declared before the session: it outlives every poster the session holds.
+    NoticeQueue m_notices;
     std::unique_ptr<GraphSession> m_session;
     uint64_t m_generation = 0;
     int m_volume = 10000;

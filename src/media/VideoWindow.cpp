@@ -57,16 +57,18 @@ void TVideoWindow::GraphEventNotify(const GraphEvent&) {}
 void TVideoWindow::RequestRepaint()
 {
     // Streaming thread: at most one repaint request is on its way at any time.
-    if (m_repaintPending.exchange(true))
+    if (m_repaintPending.exchange(true, std::memory_order_acq_rel))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_repaintPending.store(false);
-            if (m_placed)
-                update();
-        },
-        Qt::QueuedConnection);
+    // Queued by name, not as a functor: the event and its call are made and freed inside
+    // Qt, and the streaming thread hands nothing of ours through it but the flag.
+    QMetaObject::invokeMethod(this, "RepaintRequested", Qt::QueuedConnection);
+}
+
+void TVideoWindow::RepaintRequested()
+{
+    m_repaintPending.store(false, std::memory_order_release);
+    if (m_placed)
+        update();
 }
 
 void TVideoWindow::paintEvent(QPaintEvent*)

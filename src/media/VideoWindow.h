@@ -37,6 +37,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+private slots:
+    // The queued repaint request, on the UI thread.
+    void RepaintRequested();
+
 private:
     void RequestRepaint();  // streaming thread
     void UpdateTargetSize();

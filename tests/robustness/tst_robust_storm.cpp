@@ -5,7 +5,8 @@
 // growing by at most 1 MB.
 //
 //   OSTREVIN_STORM_CYCLES  number of cycles (default 60)
-//   OSTREVIN_STORM_SEED    the seed (default: a fresh one)
+//   OSTREVIN_STORM_SEED    the seed: a number, or "random" for a fresh one (default kDefaultSeed,
+//                          so that a failing run repeats as it was)
 //   OSTREVIN_STORM_TRACE   when set, memory in use is printed at every close
 #include "BuildKind.h"
 #include "PictureFiles.h"
@@ -29,12 +30,28 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using media::GraphState;
 
 namespace {
 
 constexpr int64_t kAllowedGrowth = 1024 * 1024;
+constexpr quint32 kDefaultSeed = 2059835871u;
+
+// OSTREVIN_STORM_SEED: unset or empty gives the fixed default, "random" a fresh seed,
+// a number that seed; nullopt for anything else.
+std::optional<quint32> StormSeed()
+{
+    const QByteArray text = qgetenv("OSTREVIN_STORM_SEED").trimmed();
+    if (text.isEmpty())
+        return kDefaultSeed;
+    if (text == "random")
+        return QRandomGenerator::system()->generate();
+    bool ok = false;
+    const quint32 seed = text.toUInt(&ok, 0);
+    return ok ? std::optional<quint32>(seed) : std::nullopt;
+}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -154,8 +171,9 @@ void TestStorm::Cycle(int index)
 void TestStorm::storm()
 {
     const int cycles = std::max(EnvInt("OSTREVIN_STORM_CYCLES", 60), 2);
-    const int freshSeed = static_cast<int>(QRandomGenerator::system()->generate() & 0x7fffffff);
-    const quint32 seed = static_cast<quint32>(EnvInt("OSTREVIN_STORM_SEED", freshSeed));
+    const std::optional<quint32> chosen = StormSeed();
+    QVERIFY2(chosen, "OSTREVIN_STORM_SEED is neither a number nor \"random\"");
+    const quint32 seed = *chosen;
     m_random.seed(seed);
     const int warmUp = std::max(10, cycles / 5);
     std::printf("storm: %d cycles after %d warm-up cycles, seed %u (OSTREVIN_STORM_SEED=%u repeats it)\n", cycles,
