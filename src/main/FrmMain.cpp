@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -43,6 +44,18 @@ std::optional<QString> RunOpenDialog(QWidget* parent)
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
+
+// The screen the pointer is on (the primary screen when the pointer is on none).
+QScreen* ScreenUnderPointer()
+{
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+// How long after showing a frame of another size re-centres the window: the frame
+// is known once the window manager has framed the window, normally well within this.
+constexpr int kFrameSettleMs = 3000;
 
 // Binds a Qt signal to a handler that runs inside the error guard.
 template <typename Sender, typename Signal>
@@ -132,14 +145,42 @@ void TFrmMain::FormCreate()
     LoadSettings();
 }
 
+QPoint TFrmMain::CentredTopLeft(const QRect& area, const QSize& frame)
+{
+    return area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2);
+}
+
 void TFrmMain::ShowCentred()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    m_centreOn = ScreenUnderPointer();
+    // Before the window is mapped its frame is unknown: the guess is the window alone.
+    CentreFrame();
+    m_centring = true;
+    QTimer::singleShot(kFrameSettleMs, this, [this] { m_centring = false; });
     show();
     lstFn->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmMain::CentreFrame()
+{
+    if (!m_centreOn)
+        return;
+    m_centredFrame = frameGeometry().size();
+    // move() places the frame's top-left corner.
+    move(CentredTopLeft(m_centreOn->availableGeometry(), m_centredFrame));
+}
+
+bool TFrmMain::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Once mapped and framed, the frame's size is known: the window is centred again,
+    // once, when it differs from the size it was centred with.
+    if (m_centring && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        frameGeometry().size() != m_centredFrame) {
+        m_centring = false;
+        CentreFrame();
+    }
+    return handled;
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -51,8 +53,11 @@ public:
     static void SetOpenDialog(OpenDialogFn fn);
     static const QString& OpenDialogFilter();
 
-    // Shows the window centred on the primary screen with the focus on lstFn.
+    // Shows the window, its frame centred on the screen the pointer is on, with the
+    // focus on lstFn.
     void ShowCentred();
+    // The top-left corner of a frame of this size centred in the area.
+    static QPoint CentredTopLeft(const QRect& area, const QSize& frame);
 
     // Components, in their designer order.
     media::TFilterGraph* FilterGraph = nullptr;
@@ -115,7 +120,9 @@ public:
     void LoadSettings();
     // Writes the setting of this key (a row of the settings table) from its control.
     void SaveSetting(const char* key) const;
-    void SavePictureTo(const QString& path);
+    // Writes the picture area to path while the graph is paused or playing; true
+    // when a picture was written (AppError when the write fails).
+    bool SavePictureTo(const QString& path);
     QString BuildPictureFileName(int32_t number) const;
 
 protected:
@@ -124,6 +131,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -133,9 +141,15 @@ private:
     void StopBurst();
     std::optional<QString> AskForVideoFile();
     void WritePicture(const QString& path);
+    void CentreFrame();
 
     TFrmSelDir* FrmSelDir = nullptr;
     // A failing burst tick's error box is open: further ticks are held.
     bool m_burstErrorOpen = false;
     bool m_closed = false;
+    // Centring: the screen, the frame size centred with, and whether a frame of
+    // another size (known once the window is framed) still re-centres it.
+    QPointer<QScreen> m_centreOn;
+    QSize m_centredFrame;
+    bool m_centring = false;
 };

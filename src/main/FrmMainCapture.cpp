@@ -58,9 +58,12 @@ QString TFrmMain::BuildPictureFileName(int32_t number) const
 // Writes the picture area to path; call under the canvas lock, with a picture that is not empty.
 void TFrmMain::WritePicture(const QString& path)
 {
-    // An empty folder text names no folder: nothing is written anywhere.
-    if (edFileDir->text().isEmpty())
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemErrorText(ENOENT)));
+    // An empty folder text names no folder: nothing is written anywhere. The error
+    // names the file as formed from it, without the separator no folder stands before.
+    if (edFileDir->text().isEmpty()) {
+        const QString name = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, SystemErrorText(ENOENT)));
+    }
     Image->SaveToFile(path);
 }
 
@@ -77,9 +80,10 @@ void TFrmMain::btnGetPicClick()
     if (PausedOrPlaying(FilterGraph)) {
         StopBurst();
         picture::CanvasLock lock(Image->bitmap().canvas());
-        if (!Image->bitmap().Empty())
+        if (!Image->bitmap().Empty()) {
             WritePicture(path);
-        lstFn->addItem(path);
+            lstFn->addItem(path);
+        }
     }
     ui::FocusTo(lstFn);
 }
@@ -108,10 +112,13 @@ void TFrmMain::Timer1Timer()
     // list, write and count nothing, and at most one box is open at a time.
     if (m_burstErrorOpen)
         return;
+    // A name is listed once its picture is written: a tick that writes nothing (the
+    // graph neither paused nor playing) lists nothing but counts, and a failing tick
+    // is listed by the retry that succeeds.
     try {
         const QString path = BuildPictureFileName(TickNumber(spStartNum->Value(), BurstCount));
-        lstFn->addItem(path);
-        SavePictureTo(path);
+        if (SavePictureTo(path))
+            lstFn->addItem(path);
     } catch (const AppError& error) {
         m_burstErrorOpen = true;
         ui::ShowError(error.message());
@@ -123,11 +130,13 @@ void TFrmMain::Timer1Timer()
         StopBurst();
 }
 
-void TFrmMain::SavePictureTo(const QString& path)
+bool TFrmMain::SavePictureTo(const QString& path)
 {
     if (!PausedOrPlaying(FilterGraph))
-        return;
+        return false;
     picture::CanvasLock lock(Image->bitmap().canvas());
-    if (!Image->bitmap().Empty())
-        WritePicture(path);
+    if (Image->bitmap().Empty())
+        return false;
+    WritePicture(path);
+    return true;
 }

@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 // The section every setting of the window is kept in.
@@ -42,6 +44,21 @@ const SettingRow kSettings[] = {
      [](TFrmMain& w, const QString& v) { w.tbVol->setPosition(StrToInt(v)); }},
 };
 
+// The folder and the prefix are single-line fields: text with a line break in it
+// (pasted, dropped or set) keeps what stands before the first CR or LF. True when
+// the field was cut; the cut itself is a change, which writes the visible text.
+bool CutAtLineBreak(QLineEdit* field)
+{
+    const QString text = field->text();
+    const auto breakAt = std::find_if(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+    if (breakAt == text.end())
+        return false;
+    field->setText(text.left(breakAt - text.begin()));
+    return true;
+}
+
 const SettingRow& RowOf(const char* key)
 {
     for (const SettingRow& row : kSettings) {
@@ -71,11 +88,13 @@ void TFrmMain::SaveSetting(const char* key) const
 
 void TFrmMain::edFileDirChange()
 {
-    SaveSetting("edFileDir");
+    if (!CutAtLineBreak(edFileDir))
+        SaveSetting("edFileDir");
 }
 void TFrmMain::edPreTextChange()
 {
-    SaveSetting("edPreText");
+    if (!CutAtLineBreak(edPreText))
+        SaveSetting("edPreText");
 }
 void TFrmMain::spPicNumChange()
 {

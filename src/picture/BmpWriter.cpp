@@ -3,6 +3,7 @@
 #include "public/SystemError.h"
 
 #include "public/AppError.h"
+#include "public/SafeFileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +49,9 @@ QString SystemReason(int error)
     throw AppError(QStringLiteral("Stream write error"));
 }
 
-// A file beside the target, removed again unless committed by renaming it over the target.
+// A file beside the target, removed again unless committed by renaming it over the
+// target; or, where the folder refuses new files but the target may be written, the
+// target itself, rewritten in place (as the settings writer does).
 class TempFile {
 public:
     // Opens a new file in the target's folder, with the mode the target has (or the
@@ -76,6 +79,8 @@ public:
             m_fd = ::openat(m_folder, m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && (errno != EEXIST || attempt == 16)) {
                 const int error = errno;
+                if (MayRewriteInPlace(QFile::decodeName(target), error) && OpenInPlace(target))
+                    return;
                 ::close(m_folder);
                 RaiseCannotCreate(fullPath, error);
             }
@@ -87,7 +92,7 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_committed)
+        if (!m_committed && !m_inPlace)
             ::unlinkat(m_folder, m_temp.constData(), 0);
         ::close(m_folder);
     }
@@ -135,17 +140,30 @@ public:
         m_fd = -1;
         if (::close(fd) != 0)
             RaiseWriteError();  // delayed write failures (quota, network file systems) show here
+        if (m_inPlace) {
+            m_committed = true;
+            return;
+        }
         if (::renameat(m_folder, m_temp.constData(), m_folder, m_name.constData()) != 0)
             RaiseCannotCreate(fullPath, errno);
         m_committed = true;
     }
 
 private:
+    // The target opened to be written from its start; a failed write leaves it cut short.
+    bool OpenInPlace(const QByteArray& target)
+    {
+        m_fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        m_inPlace = m_fd >= 0;
+        return m_inPlace;
+    }
+
     QByteArray m_name;  // the target's name in its folder
     QByteArray m_temp;  // the temporary file's name in the same folder
     int m_folder = -1;
     int m_fd = -1;
     bool m_committed = false;
+    bool m_inPlace = false;
 };
 
 }  // namespace
@@ -183,7 +201,8 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image)
 void WriteBmpFile(const QString& path, const FrameImage* image)
 {
     const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray target = QFile::encodeName(fullPath);
+    // A symbolic link in the picture's place is written through: its target is replaced.
+    const QByteArray target = QFile::encodeName(QDir::cleanPath(WriteTarget(fullPath)));
     TempFile file(target, fullPath);
 
     if (image && image->width != 0 && image->height != 0) {

@@ -17,6 +17,9 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image);
 // Writes the image as a BMP file at path, replacing a file of that name. The bytes go
 // to a temporary file in the same folder, which is renamed over the target only once
 // complete, so a failed write leaves an earlier file intact and no partial file.
+// Where the folder refuses new files but the earlier file may be written, that file
+// is rewritten in place (a failed write then leaves it cut short). A symbolic link
+// at path is written through: the file it leads to is replaced, the link stays.
 // An image of no pixels gives an empty file. Raises AppError:
 //  - "Cannot create file "<full path>". <system reason>" when it cannot be created;
 //  - "Stream write error" when a write falls short.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,25 @@ bool IsReadOnlyFile(const QString& path)
         return false;
     const bool noWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return noWriteBit || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0;
+}
+
+QString WriteTarget(const QString& path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; file.isSymLink(); ++depth) {
+        if (depth == 40)  // a loop, or a chain longer than the system follows
+            return path;
+        file.setFile(file.symLinkTarget());
+    }
+    return file.filePath();
+}
+
+bool MayRewriteInPlace(const QString& path, int createError)
+{
+    if (createError != EACCES)
+        return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && !IsReadOnlyFile(path);
 }
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes)

@@ -19,3 +19,14 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes);
 // access, or the file carries no write permission bit at all. The second test
 // keeps a read-only file read-only for root too, as a read-only attribute does.
 bool IsReadOnlyFile(const QString& path);
+
+// The file that writing to path replaces: path itself, or, where a symbolic link
+// stands at path, the file it leads to (links followed to the end, as the
+// settings writer's QSaveFile does), so that the link stays and its target is
+// written. A dangling link gives the path it points to; a loop gives path.
+QString WriteTarget(const QString& path);
+
+// True when a replacement that cannot make a new file beside the old one (the
+// folder refuses new entries: `createError` is EACCES) may rewrite the file in
+// place instead: the file exists, is a regular file and may be written.
+bool MayRewriteInPlace(const QString& path, int createError);
