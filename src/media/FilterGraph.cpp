@@ -16,6 +16,9 @@ namespace {
 
 constexpr int64_t kNanosecondsPerUnit = 100;
 
+// How often a render's progress is looked at.
+constexpr std::chrono::milliseconds kRenderWatch{250};
+
 GraphState StateOf(GstState state)
 {
     switch (state) {
@@ -36,11 +39,10 @@ GraphState StateOf(GstState state)
 TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("FilterGraph"));
-    m_renderTimer.setSingleShot(true);
-    m_renderTimer.setInterval(GraphSession::kRenderTimeout);
+    m_renderTimer.setInterval(kRenderWatch);
     connect(&m_renderTimer, &QTimer::timeout, this, [this] {
         if (m_session && m_renderResult == kResultPending)
-            ui::Guarded([this] { FinishRender(false); });
+            ui::Guarded([this] { WatchRender(); });
     });
 }
 
@@ -141,10 +143,28 @@ int TFilterGraph::RenderMediaFile(const QString& path)
         m_renderResult = kResultFail;
         return kResultFail;
     }
-    // The outcome comes with the bus notices of this render (OnBusNotice) or the time-out.
+    // The outcome comes with the bus notices of this render (OnBusNotice), or from the
+    // watch when the render stalls or takes too long (WatchRender).
     m_renderResult = kResultPending;
+    m_renderProgress = m_session->Progress();
+    m_renderStarted.start();
+    m_renderMoved.start();
     m_renderTimer.start();
     return kResultPending;
+}
+
+void TFilterGraph::WatchRender()
+{
+    // A slow source (a busy disk, a network share) still reads or posts now and then;
+    // a render that does neither for a while, or never ends, is given up.
+    const uint64_t progress = m_session->Progress();
+    if (progress != m_renderProgress) {
+        m_renderProgress = progress;
+        m_renderMoved.start();
+    }
+    if (m_renderMoved.elapsed() >= GraphSession::kRenderStall.count() ||
+        m_renderStarted.elapsed() >= GraphSession::kRenderLimit.count())
+        FinishRender(false);
 }
 
 void TFilterGraph::FinishRender(bool rendered)

@@ -4,6 +4,7 @@
 #include "media/NoticeQueue.h"
 #include "media/NoticeReceiver.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,7 +57,8 @@ public:
     // refused it at once, kResultFalse without a graph. The outcome follows on the UI
     // thread as renderFinished: kResultOk once the pipeline prerolled (some streams
     // only included; the stored volume is applied and the file rendered notice sent
-    // first), kResultFail on an error, after kRenderTimeout without preroll, or when
+    // first), kResultFail on an error, when the render shows no progress for
+    // kRenderStall or has not prerolled after kRenderLimit (GraphSession), or when
     // the graph is stopped first. A render that a take-down cuts short gives none.
     int RenderMediaFile(const QString& path);
     // kResultPending while a render goes on, else the last render's outcome
@@ -106,6 +108,7 @@ private:
     void OnBusNotice(const BusNotice& notice);
     void ApplyVolume();
     void FinishRender(bool rendered);
+    void WatchRender();
     void DumpGraph(const char* label);
 
     // Declared before the session: it outlives every poster the session holds.
@@ -115,7 +118,10 @@ private:
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
     int m_renderResult = kResultFalse;
-    QTimer m_renderTimer;  // single shot: the render's time-out
+    QTimer m_renderTimer;  // watches a render under way (WatchRender)
+    uint64_t m_renderProgress = 0;  // the session's progress count when last watched
+    QElapsedTimer m_renderStarted;
+    QElapsedTimer m_renderMoved;  // since the progress count last changed
     QPointer<TVideoWindow> m_videoWindow;
     QPointer<TSampleGrabber> m_grabber;
     std::vector<NoticeReceiver*> m_receivers;

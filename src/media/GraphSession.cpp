@@ -1,6 +1,7 @@
 #include "media/GraphSession.h"
 
 #include "media/AudioSink.h"
+#include "media/RenderProgress.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -33,6 +34,7 @@ struct GraphSession::BusRelay {
     // while a notice is handed on, which never blocks.
     std::mutex mutex;
     Poster post;
+    std::shared_ptr<RenderProgress> progress;  // every message counts (atomic, no lock)
 };
 
 GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
@@ -52,6 +54,9 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
     m_relay = std::make_shared<BusRelay>();
     m_relay->generation = generation;
     m_relay->pipeline = m_pipeline.get();
+    m_progress = std::make_shared<RenderProgress>();
+    m_progress->WatchSources(m_pipeline.get());
+    m_relay->progress = m_progress;
 }
 
 GraphSession::~GraphSession()
@@ -90,6 +95,7 @@ void GraphSession::StopEvents()
 GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
     BusRelay& relay = **static_cast<std::shared_ptr<BusRelay>*>(data);
+    relay.progress->Bump();
     std::optional<BusNotice::Kind> kind;
     bool prerolled = false;
     switch (GST_MESSAGE_TYPE(message)) {
@@ -176,6 +182,11 @@ bool GraphSession::StartRender(const QString& path)
 uint64_t GraphSession::RenderSerial() const
 {
     return m_relay->render.load();
+}
+
+uint64_t GraphSession::Progress() const
+{
+    return m_progress->Count();
 }
 
 GstStateChangeReturn GraphSession::SetState(GstState state)

@@ -15,6 +15,7 @@
 
 namespace media {
 
+class RenderProgress;
 class TSampleGrabber;
 class VideoRenderer;
 
@@ -26,8 +27,11 @@ public:
     // Hands a bus notice to the UI thread; called on any thread, must not block.
     using Poster = std::function<void(const BusNotice&)>;
 
-    // The longest a render may take to preroll before it counts as failed.
-    static constexpr std::chrono::milliseconds kRenderTimeout{5000};
+    // A render that shows no progress for kRenderStall (no bus message of its
+    // pipeline, no data read by its source), or that has not prerolled after
+    // kRenderLimit, counts as failed.
+    static constexpr std::chrono::milliseconds kRenderStall{5000};
+    static constexpr std::chrono::milliseconds kRenderLimit{60000};
 
     // Creates the pipeline and its sinks; raises AppError naming a missing element.
     explicit GraphSession(uint64_t generation);
@@ -57,6 +61,9 @@ public:
     // a new render serial; notices posted before it carry the old one.
     bool StartRender(const QString& path);
     uint64_t RenderSerial() const;
+    // Grows with every bus message and every buffer the source hands on; read
+    // without waiting, so a render's progress can be watched from the UI thread.
+    uint64_t Progress() const;
 
     GstStateChangeReturn SetState(GstState state);
     // The state the pipeline is going to, read without waiting; after a failed
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<VideoSinkBin> m_videoSink;
     GstElement* m_volume = nullptr;  // the audio sink's volume, owned by the pipeline
     std::shared_ptr<BusRelay> m_relay;
+    std::shared_ptr<RenderProgress> m_progress;
     unsigned m_clocks = 0;
     unsigned m_dumps = 0;
 };

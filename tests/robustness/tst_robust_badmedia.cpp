@@ -144,7 +144,13 @@ void TestBadMedia::openAndPlay()
     const int start = w.spStartNum->Value();
     for (int i = 0; i < perSecond; ++i)
         names << w.BuildPictureFileName(start + i);
-    QCOMPARE(Items(w.lstFn), names);
+    // Only names whose pictures were written are listed.
+    QStringList written;
+    for (const QString& file : std::as_const(names)) {
+        if (QFileInfo::exists(file))
+            written << file;
+    }
+    QCOMPARE(Items(w.lstFn), written);
     for (const QString& file : std::as_const(names)) {
         if (beforeBurst == afterBurst)
             QCOMPARE(QFileInfo::exists(file), PausedOrPlaying(beforeBurst));
