@@ -248,14 +248,14 @@ void BmpFileTest::failedSaveKeepsEarlierFile_data()
 {
     QTest::addColumn<QString>("target");    // relative to the test folder
     QTest::addColumn<QString>("expected");  // %1: the target's full path
-    QTest::addColumn<bool>("readOnly");     // make the folder read-only first
+    QTest::addColumn<bool>("readOnly");     // make the folder and the earlier picture read-only first
 
     QTest::newRow("folder missing") << "missing/pic.bmp"
                                     << "Cannot create file \"%1\". No such file or directory" << false;
     QTest::newRow("target is a folder") << "pic.bmp/"
                                         << "Cannot create file \"%1\". Is a directory" << false;
-    QTest::newRow("read-only folder") << "pic.bmp"
-                                      << "Cannot create file \"%1\". Permission denied" << true;
+    QTest::newRow("read-only folder and picture") << "pic.bmp"
+                                                  << "Cannot create file \"%1\". Permission denied" << true;
 }
 
 void BmpFileTest::failedSaveKeepsEarlierFile()
@@ -273,6 +273,8 @@ void BmpFileTest::failedSaveKeepsEarlierFile()
         QVERIFY(QDir(folder.path()).mkdir(target));
     }
     if (readOnly) {
+        // (A writable picture in a read-only folder is rewritten in place: tst_frames_bmp_in_place.)
+        QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("pic.bmp")), QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         if (::access(QFile::encodeName(folder.path()).constData(), W_OK) == 0) {
             QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
