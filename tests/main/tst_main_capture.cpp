@@ -52,6 +52,10 @@ private slots:
     void burstNeedsExistingFolder();
     void burstStartNumberTypedMidway();
     void burstFolderRemovedOneBoxAtATime();
+    void burstListsOnlyWrittenPictures_data();
+    void burstListsOnlyWrittenPictures();
+    void emptyFolderNamesTheFileTried_data();
+    void emptyFolderNamesTheFileTried();
     void openingEndsBurst();
 };
 
@@ -220,7 +224,8 @@ void TestCapture::burstFolderRemovedOneBoxAtATime()
     w.spPicNum->setValue(5);
     w.spPicTime->setValue(60);
 
-    // The box stays open for a while, as a person reading it would keep it.
+    // The box stays open for a while, as a person reading it would keep it; after
+    // the second one the person puts the folder back.
     int open = 0, maxOpen = 0, boxes = 0;
     QStringList texts;
     ui::SetErrorSink([&](const QString&, const QString& text) {
@@ -232,26 +237,129 @@ void TestCapture::burstFolderRemovedOneBoxAtATime()
         QTimer::singleShot(700, &loop, &QEventLoop::quit);
         loop.exec();
         QCOMPARE(w.lstFn->count(), listed);  // held: nothing listed behind the box
+        if (boxes == 2)
+            QVERIFY(QDir().mkpath(doomed.path()));
         --open;
     });
 
     QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 2, 5000);
-    const int written = QDir(doomed.path()).entryList(QDir::Files).size();
-    QVERIFY(written >= 1);
+    QVERIFY(!QDir(doomed.path()).isEmpty());
     doomed.remove();
+    const int listedBefore = w.lstFn->count();
     QTRY_VERIFY_WITH_TIMEOUT(boxes >= 2, 10000);
+    const int failing = w.BurstCount;
+    // The retry after the boxes writes the failing number, and lists it then.
+    QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= listedBefore + 2, 10000);
     QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(maxOpen, 1);
+    QCOMPARE(boxes, 2);
     QVERIFY(texts.first().startsWith(QStringLiteral("Cannot create file \"") + doomed.path()));
-    // The failing number is listed again by each retry; the count does not move past it.
-    const int n = w.lstFn->count();
-    QVERIFY(n >= 2);
-    QCOMPARE(w.lstFn->item(n - 1)->text(), w.lstFn->item(n - 2)->text());
-    QCOMPARE(w.lstFn->item(n - 1)->text(),
-             doomed.path() + QStringLiteral("/p%1.bmp").arg(w.BurstCount, 2, 10, QLatin1Char('0')));
+
+    // Every number is listed once, in order; from the failing one on, each listed file exists.
+    const QStringList names = Items(w.lstFn);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(names.at(i), doomed.path() + QStringLiteral("/p%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+    QCOMPARE(failing, listedBefore);
+    for (int i = failing; i < names.size(); ++i)
+        QVERIFY2(QFileInfo::exists(names.at(i)), qPrintable(names.at(i)));
     ui::SetErrorSink({});
+}
+
+void TestCapture::burstListsOnlyWrittenPictures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("renders");
+    // Files the pipeline cannot render leave a graph neither paused nor playing.
+    QTest::newRow("garbage") << QStringLiteral("garbage.avi") << false;
+    QTest::newRow("empty file") << QStringLiteral("empty.avi") << false;
+    QTest::newRow("playable") << QStringLiteral("clip-10s.mkv") << true;
+}
+
+void TestCapture::burstListsOnlyWrittenPictures()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, renders);
+    WindowHarness h;
+    TFrmMain& w = *h.window;
+    QVERIFY(h.showActive());
+    QTemporaryDir out;
+    w.edFileDir->setText(out.path());
+    w.edPreText->setText(QStringLiteral("p"));
+    h.open(Fixtures::path(fixture));
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->RenderResult() != media::TFilterGraph::kResultPending, 15000);
+    QCOMPARE(w.FilterGraph->RenderResult() == media::TFilterGraph::kResultOk, renders);
+
+    // 5 a second for 1 second: the burst ends on time after 5 ticks either way.
+    w.spPicNum->setValue(5);
+    w.spPicTime->setValue(1);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QVERIFY(w.Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), 10000);
+    QCOMPARE(w.BurstCount, 5);
+    QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
+    QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    for (QString& f : files)
+        f = out.filePath(f);
+    QCOMPARE(files.size(), renders ? 5 : 0);
+    QCOMPARE(Items(w.lstFn), files);
+    QVERIFY(h.errors.texts().isEmpty());
+}
+
+void TestCapture::emptyFolderNamesTheFileTried_data()
+{
+    QTest::addColumn<bool>("burst");  // cleared during a burst, else a single capture
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("name");  // %1: the burst's count
+
+    QTest::newRow("single capture") << false << "p" << 2 << "p00.bmp";
+    QTest::newRow("single capture, empty prefix") << false << "" << 3 << "000.bmp";
+    QTest::newRow("burst tick") << true << "clip-" << 4 << "clip-%1.bmp";
+}
+
+void TestCapture::emptyFolderNamesTheFileTried()
+{
+    QFETCH(bool, burst);
+    QFETCH(QString, prefix);
+    QFETCH(int, digits);
+    QFETCH(QString, name);
+
+    Playing p;
+    TFrmMain& w = p.w;
+    w.edPreText->setText(prefix);
+    w.spNumLen->setValue(digits);
+    // Nothing may land in the current folder either.
+    QTemporaryDir current;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    QStringList texts;
+    ui::SetErrorSink([&](const QString&, const QString& text) {
+        texts << text;
+        if (burst)
+            QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);  // the user stops the burst
+    });
+    if (burst) {
+        w.spPicNum->setValue(5);
+        w.spPicTime->setValue(60);
+        QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 1, 5000);
+        w.edFileDir->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 5000);
+        QVERIFY(!w.Timer1->isActive());
+        name = name.arg(w.BurstCount, digits, 10, QLatin1Char('0'));
+    } else {
+        w.edFileDir->clear();
+        QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+        QCOMPARE(w.lstFn->count(), 0);
+    }
+    ui::SetErrorSink({});
+    QDir::setCurrent(previous);
+    QCOMPARE(texts, QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(name)});
+    QVERIFY(QDir(current.path()).isEmpty());
+    for (const QString& listed : Items(w.lstFn))
+        QVERIFY2(!listed.endsWith(name), qPrintable(listed));
 }
 
 void TestCapture::openingEndsBurst()
