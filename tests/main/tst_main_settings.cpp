@@ -6,6 +6,8 @@
 #include "ui/SpinEdit.h"
 #include "ui/TrackBar.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStringEncoder>
@@ -37,6 +39,8 @@ private slots:
     void startNumberTypingAndLeaving();
     void volumeDragWrites();
     void readOnlyFileRefused();
+    void lineBreaksCut_data();
+    void lineBreaksCut();
 };
 
 void TestSettingsWindow::restore_data()
@@ -208,6 +212,55 @@ void TestSettingsWindow::readOnlyFileRefused()
     QCOMPARE(h.settingsBytes(), before);
     QCOMPARE(QDir(h.dir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     QFile::setPermissions(SettingsFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestSettingsWindow::lineBreaksCut_data()
+{
+    QTest::addColumn<QString>("field");  // the field's name, which is also its key
+    QTest::addColumn<bool>("paste");     // pasted over the selected text, else set by the program
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+
+    const struct {
+        const char* tag;
+        const char* text;
+        const char* kept;
+    } texts[] = {{"LF", "a\nb", "a"}, {"CR LF", "a\r\nb", "a"}, {"leading LF", "\nb", ""}, {"CR", "a\rb", "a"}};
+    for (const char* field : {"edFileDir", "edPreText"}) {
+        for (bool paste : {true, false}) {
+            for (const auto& t : texts) {
+                QTest::addRow("%s, %s, %s", field, paste ? "pasted" : "set", t.tag)
+                    << QString::fromLatin1(field) << paste << QString::fromLatin1(t.text) << QString::fromLatin1(t.kept);
+            }
+        }
+    }
+}
+
+void TestSettingsWindow::lineBreaksCut()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, paste);
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+
+    WindowHarness h;
+    TFrmMain& w = *h.window;
+    QVERIFY(h.showActive());
+    QLineEdit* edit = w.findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        edit->setText(text);
+    }
+    // The field keeps the text before the first line break, and that text is what is stored.
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(Stored(field.toLatin1().constData()), kept);
+    QCOMPARE(h.errors.texts(), QStringList());
+    QVERIFY(!h.settingsBytes().contains("b\r\n"));
 }
 
 QTEST_MAIN(TestSettingsWindow)
