@@ -11,6 +11,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +30,9 @@ private slots:
     void startState();
     void startPictureIsBlack();
     void closeBeforeAnyVideo();
+    void centredTopLeft_data();
+    void centredTopLeft();
+    void shownWithItsFrameCentred();
 };
 
 void TestMainWindow::layout_data()
@@ -177,6 +183,40 @@ void TestMainWindow::closeBeforeAnyVideo()
     QCOMPARE(h.window->CallBack->isChecked(), false);
     QCOMPARE(h.window->FilterGraph->GetGraphState(), media::GraphState::Uninitialised);
     QVERIFY(h.errors.texts().isEmpty());
+}
+
+void TestMainWindow::centredTopLeft_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("the window alone") << QRect(0, 0, 1920, 1080) << QSize(791, 422) << QPoint(564, 329);
+    QTest::newRow("with a frame") << QRect(0, 0, 1920, 1080) << QSize(801, 452) << QPoint(559, 314);
+    QTest::newRow("below a top panel") << QRect(0, 28, 1920, 1052) << QSize(801, 452) << QPoint(559, 328);
+    QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QSize(801, 452) << QPoint(2159, 286);
+    QTest::newRow("screen smaller than the frame") << QRect(0, 0, 640, 400) << QSize(801, 452) << QPoint(-80, -26);
+}
+
+void TestMainWindow::centredTopLeft()
+{
+    QFETCH(QRect, area);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(TFrmMain::CentredTopLeft(area, frame), topLeft);
+}
+
+void TestMainWindow::shownWithItsFrameCentred()
+{
+    WindowHarness h;
+    QVERIFY(h.showActive());
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    // Once shown the frame (the window itself where no window manager frames it) is centred.
+    const QRect frame = h.window->frameGeometry();
+    QCOMPARE(frame.topLeft(), TFrmMain::CentredTopLeft(screen->availableGeometry(), frame.size()));
+    QCOMPARE(h.window->geometry().size(), QSize(791, 422));
 }
 
 QTEST_MAIN(TestMainWindow)
