@@ -50,9 +50,8 @@ const SettingRow kSettings[] = {
 bool CutAtLineBreak(QLineEdit* field)
 {
     const QString text = field->text();
-    const auto breakAt = std::find_if(text.begin(), text.end(), [](QChar c) {
-        return c == QLatin1Char('\r') || c == QLatin1Char('\n');
-    });
+    const auto breakAt = std::find_if(text.begin(), text.end(),
+                                      [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
     if (breakAt == text.end())
         return false;
     field->setText(text.left(breakAt - text.begin()));

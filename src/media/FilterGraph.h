@@ -118,7 +118,7 @@ private:
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
     int m_renderResult = kResultFalse;
-    QTimer m_renderTimer;  // watches a render under way (WatchRender)
+    QTimer m_renderTimer;           // watches a render under way (WatchRender)
     uint64_t m_renderProgress = 0;  // the session's progress count when last watched
     QElapsedTimer m_renderStarted;
     QElapsedTimer m_renderMoved;  // since the progress count last changed

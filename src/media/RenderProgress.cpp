@@ -24,9 +24,9 @@ RenderProgress& Of(gpointer held)
 
 void RenderProgress::WatchSources(GstElement* playbin)
 {
-    g_signal_connect_data(playbin, "source-setup", G_CALLBACK(&RenderProgress::OnSourceSetup),
-                          Hold(shared_from_this()), [](gpointer held, GClosure*) { Drop(held); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        playbin, "source-setup", G_CALLBACK(&RenderProgress::OnSourceSetup), Hold(shared_from_this()),
+        [](gpointer held, GClosure*) { Drop(held); }, GConnectFlags{});
 }
 
 // The thread that sets the source up (the UI thread or a streaming thread).
@@ -34,9 +34,9 @@ void RenderProgress::OnSourceSetup(GstElement*, GstElement* source, gpointer sel
 {
     gst_element_foreach_src_pad(source, &RenderProgress::ProbePad, self);
     // A source whose pads come later (a bin) gets its probe as each one comes.
-    g_signal_connect_data(source, "pad-added", G_CALLBACK(&RenderProgress::OnPadAdded),
-                          Hold(Of(self).shared_from_this()), [](gpointer held, GClosure*) { Drop(held); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        source, "pad-added", G_CALLBACK(&RenderProgress::OnPadAdded), Hold(Of(self).shared_from_this()),
+        [](gpointer held, GClosure*) { Drop(held); }, GConnectFlags{});
 }
 
 void RenderProgress::OnPadAdded(GstElement* source, GstPad* pad, gpointer self)

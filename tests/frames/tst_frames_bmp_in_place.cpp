@@ -106,22 +106,27 @@ void BmpInPlaceTest::replacesWhereTheFolderForbidsNewFiles_data()
     // Layout: the folder "pics" holds the name written to, pics/pic.bmp; "elsewhere"
     // is another folder. The file that ends up written is `written`.
     QTest::addColumn<bool>("picsReadOnly");
-    QTest::addColumn<QString>("link");         // what pics/pic.bmp links to; empty: a plain file
-    QTest::addColumn<QString>("written");      // relative to the test folder
-    QTest::addColumn<int>("writtenMode");      // the mode of the earlier file; 0: none yet
-    QTest::addColumn<QString>("error");        // expected text; empty: the picture is written
+    QTest::addColumn<QString>("link");     // what pics/pic.bmp links to; empty: a plain file
+    QTest::addColumn<QString>("written");  // relative to the test folder
+    QTest::addColumn<int>("writtenMode");  // the mode of the earlier file; 0: none yet
+    QTest::addColumn<QString>("error");    // expected text; empty: the picture is written
 
-    QTest::newRow("read-only folder, writable picture") << true << "" << "pics/pic.bmp" << 0644 << "";
+    QTest::newRow("read-only folder, writable picture") << true << ""
+                                                        << "pics/pic.bmp" << 0644 << "";
     QTest::newRow("read-only folder, read-only picture")
-        << true << "" << "pics/pic.bmp" << 0444 << "Cannot create file \"%1\". Permission denied";
+        << true << ""
+        << "pics/pic.bmp" << 0444 << "Cannot create file \"%1\". Permission denied";
     QTest::newRow("read-only folder, no picture yet")
-        << true << "" << "pics/pic.bmp" << 0 << "Cannot create file \"%1\". Permission denied";
-    QTest::newRow("link to a picture elsewhere") << false << "../elsewhere/real.bmp" << "elsewhere/real.bmp" << 0640
-                                                 << "";
-    QTest::newRow("link in a read-only folder") << true << "../elsewhere/real.bmp" << "elsewhere/real.bmp" << 0644
-                                                << "";
-    QTest::newRow("dangling link") << false << "../elsewhere/new.bmp" << "elsewhere/new.bmp" << 0 << "";
-    QTest::newRow("link to a link") << false << "hop.bmp" << "elsewhere/real.bmp" << 0644 << "";
+        << true << ""
+        << "pics/pic.bmp" << 0 << "Cannot create file \"%1\". Permission denied";
+    QTest::newRow("link to a picture elsewhere") << false << "../elsewhere/real.bmp"
+                                                 << "elsewhere/real.bmp" << 0640 << "";
+    QTest::newRow("link in a read-only folder") << true << "../elsewhere/real.bmp"
+                                                << "elsewhere/real.bmp" << 0644 << "";
+    QTest::newRow("dangling link") << false << "../elsewhere/new.bmp"
+                                   << "elsewhere/new.bmp" << 0 << "";
+    QTest::newRow("link to a link") << false << "hop.bmp"
+                                    << "elsewhere/real.bmp" << 0644 << "";
 }
 
 void BmpInPlaceTest::replacesWhereTheFolderForbidsNewFiles()

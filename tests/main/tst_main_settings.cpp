@@ -230,7 +230,8 @@ void TestSettingsWindow::lineBreaksCut_data()
         for (bool paste : {true, false}) {
             for (const auto& t : texts) {
                 QTest::addRow("%s, %s, %s", field, paste ? "pasted" : "set", t.tag)
-                    << QString::fromLatin1(field) << paste << QString::fromLatin1(t.text) << QString::fromLatin1(t.kept);
+                    << QString::fromLatin1(field) << paste << QString::fromLatin1(t.text)
+                    << QString::fromLatin1(t.kept);
             }
         }
     }

@@ -13,11 +13,11 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 class TestMainWindow : public QObject {

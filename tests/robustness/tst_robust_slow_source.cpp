@@ -60,7 +60,8 @@ private:
         qsizetype at = 0;
         while (!m_stop && at < m_bytes.size()) {
             const qsizetype piece = at < slowBytes ? pieceBytes : m_bytes.size() - at;
-            const ssize_t written = ::write(m_fd, m_bytes.constData() + at, size_t(std::min(piece, m_bytes.size() - at)));
+            const ssize_t written =
+                ::write(m_fd, m_bytes.constData() + at, size_t(std::min(piece, m_bytes.size() - at)));
             if (written <= 0)
                 break;
             at += written;
@@ -155,7 +156,8 @@ void TestSlowSource::slowFileStillRenders()
     QCOMPARE(w.FilterGraph->GetGraphState(), GraphState::Playing);
     QTRY_VERIFY_WITH_TIMEOUT(feeder.done(), 30000);
     const qint64 gap = meter.Stop();
-    QVERIFY2(gap <= 100 * BuildKind::kSlowdown, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(gap)));
+    QVERIFY2(gap <= 100 * BuildKind::kSlowdown,
+             qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(gap)));
     QCOMPARE(window.errors.texts(), QStringList());
     std::printf("%s: rendered after %lld ms, longest gap %lld ms\n", QTest::currentDataTag(),
                 static_cast<long long>(rendered), static_cast<long long>(gap));
