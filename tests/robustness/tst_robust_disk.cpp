@@ -246,10 +246,10 @@ void TestDisk::burstFillsTheDisk()
                 static_cast<long long>(box.texts.size()));
     QVERIFY(written >= 5);
     CheckPictures(w, pictures, w.spStartNum->Value(), written, kVideoSize);
-    // The failing number is listed by every retry and never counted.
+    // Only written pictures are listed: the failing number is neither listed nor counted.
     const int listed = w.lstFn->count();
-    QCOMPARE(listed, written + static_cast<int>(box.texts.size()));
-    QCOMPARE(w.lstFn->item(listed - 1)->text(), w.BuildPictureFileName(w.spStartNum->Value() + written));
+    QCOMPARE(listed, written);
+    QCOMPARE(w.lstFn->item(listed - 1)->text(), w.BuildPictureFileName(w.spStartNum->Value() + written - 1));
 
     // A settings write on the full disk fails and leaves the file as it was.
     const QString filler = QDir(disk.path()).filePath(QStringLiteral("filler"));
