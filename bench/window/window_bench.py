@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Whole-program benchmark: the program in its real window against plain gst-launch-1.0.
+
+Plays a 10-s H.264 file with AAC sound to its end through
+  1. ostrevin_window_driver: the program's start sequence and main window on an X
+     server (Xvfb, QT_QPA_PLATFORM=xcb), the file opened through the window's own
+     open handler (only the file dialog's answer is given), default settings: live
+     display ticked, preview shown; and
+  2. gst-launch-1.0 playbin video-sink="videoconvert ! video/x-raw,format=BGR !
+     fakesink sync=true" audio-sink="fakesink sync=true",
+alternating, several times, and prints the CPU seconds (user + system, of the
+process and its threads, not of the X server) and the peak resident memory of each
+run, their medians and ratios, and what passed where in the program: frames in the
+file, frames at the grabber, frames the frame sink installed, paints of the picture
+area and of the preview. Both use a synchronised fakesink for the sound
+(OSTREVIN_AUDIO_SINK), so a sound device makes no difference.
+
+Two cases by default: 1080p30 on every core, and 4K30 with both processes pinned
+(taskset) to two cores (--pin, default 13,14).
+
+Targets: CPU <= 1.10 x and peak memory <= +40 MB of the plain pipeline; at 4K on two
+cores every frame of the file reaches the grabber and the frame sink.
+
+Usage: bench/window/window_bench.py [--build DIR] [--runs N] [--case 1080p|4k|both]
+                                    [--pin CPUS] [--all-cpus CPUS] [--file-1080p F] [--file-4k F]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# The 1080p recipe is the test fixture bench-1080p30.mp4's (tests/support/Fixtures.cpp).
+RECIPE = ("videotestsrc num-buffers=300 pattern=smpte horizontal-speed=4 ! "
+          "video/x-raw,width={w},height={h},framerate=30/1 ! videoconvert ! "
+          "x264enc speed-preset=veryfast bitrate={kbps} key-int-max=60 ! mp4mux name=mux ! filesink location={out} "
+          "audiotestsrc num-buffers=300 samplesperbuffer=1600 wave=sine ! audio/x-raw,rate=48000,channels=2 ! "
+          "audioconvert ! avenc_aac ! mux.")
+CASES = {"1080p": ("bench-1080p30.mp4", 1920, 1080, 8000), "4k": ("bench-2160p30.mp4", 3840, 2160, 20000)}
+
+
+def bench_file(build, case, given):
+    if given:
+        return os.path.abspath(given)
+    name, width, height, kbps = CASES[case]
+    folder = os.environ.get("OSTREVIN_FIXTURES") or os.path.join(build, "fixtures")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        part = os.path.join(folder, ".%s.%d.part" % (name, os.getpid()))
+        print("making", path, "...", flush=True)
+        recipe = RECIPE.format(w=width, h=height, kbps=kbps, out=part)
+        subprocess.run(["gst-launch-1.0", "-q", "-e"] + recipe.split(), check=True)
+        os.replace(part, path)
+    return path
+
+
+def file_frames(media):
+    """The video frames in the file, decoded as fast as possible."""
+    out = subprocess.run(["gst-launch-1.0", "-v", "uridecodebin", "uri=file://" + media, "!", "video/x-raw", "!",
+                          "fakesink", "sync=false", "silent=false"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    return sum(1 for line in out.splitlines() if "last-message = chain" in line)
+
+
+def find_driver(build):
+    path = os.path.join(build, "bench/window/ostrevin_window_driver")
+    if not os.access(path, os.X_OK):
+        sys.exit("%s not found: build it (ninja -C %s ostrevin_window_driver)" % (path, build))
+    return path
+
+
+def start_xvfb():
+    if not shutil.which("Xvfb"):
+        sys.exit("Xvfb is not installed: run scripts/setup")
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
+def measure(args, env):
+    """CPU seconds (user + system), peak RSS in MiB, wall seconds and output of one child run."""
+    start = time.monotonic()
+    with tempfile.TemporaryFile("w+") as out:
+        child = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        code = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        text = out.read()
+    if code != 0:
+        sys.exit("%s exited with %d" % (args[0], code))
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, time.monotonic() - start, text
+
+
+def run_case(case, media, driver, env, runs, cpus):
+    pin = ["taskset", "-c", cpus] if cpus else []
+    ours = pin + [driver, media]
+    plain = pin + ["gst-launch-1.0", "-q", "playbin", "uri=file://" + media,
+                   "video-sink=videoconvert ! video/x-raw,format=BGR ! fakesink sync=true",
+                   "audio-sink=fakesink sync=true"]
+    frames = file_frames(media)
+    print("\n== %s: %s, %d video frames, %s" % (case, media, frames, "cores " + cpus if cpus else "every core"))
+    print("%-4s %-5s %7s %9s %7s %8s %8s %9s %9s %9s" % ("run", "what", "cpu s", "peak MiB", "wall s", "grabber",
+                                                        "sink", "pic paint", "prev frm", "prev pnt"))
+    results = {"ours": [], "plain": []}
+    counts = []
+    for run in range(1, runs + 1):
+        for name, args in (("ours", ours), ("plain", plain)):
+            cpu, rss, wall, text = measure(args, env)
+            results[name].append((cpu, rss))
+            row = ""
+            if name == "ours":
+                c = dict((k, int(v)) for k, v in re.findall(r"^(\w+) (\d+)$", text, re.M))
+                counts.append(c)
+                row = "%8d %8d %9d %9d %9d" % (c["grabber_frames"], c["sink_frames"], c["picture_paints"],
+                                               c["preview_frames"], c["preview_paints"])
+            print("%-4d %-5s %7.2f %9.1f %7.2f %s" % (run, name, cpu, rss, wall, row), flush=True)
+
+    cpu = {k: statistics.median(c for c, _ in v) for k, v in results.items()}
+    rss = {k: statistics.median(r for _, r in v) for k, v in results.items()}
+    paired = statistics.median(o[0] / p[0] for o, p in zip(results["ours"], results["plain"]))
+    med = {k: statistics.median(c[k] for c in counts) for k in counts[0]}
+    lost = sum(1 for c in counts if c["grabber_frames"] != frames or c["sink_frames"] != frames)
+    print("CPU:  median ours %.2f s, plain %.2f s: ratio %.3f; median of paired ratios %.3f (target <= 1.10)"
+          % (cpu["ours"], cpu["plain"], cpu["ours"] / cpu["plain"], paired))
+    print("peak: median ours %.1f MiB, plain %.1f MiB: difference %+.1f MiB (target <= +40 MB)"
+          % (rss["ours"], rss["plain"], rss["ours"] - rss["plain"]))
+    print("frames (medians): file %d, grabber %g, frame sink %g, picture paints %g, preview frames %g, "
+          "preview paints %g; runs that lost a frame: %d of %d"
+          % (frames, med["grabber_frames"], med["sink_frames"], med["picture_paints"], med["preview_frames"],
+             med["preview_paints"], lost, runs))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--case", choices=("1080p", "4k", "both"), default="both")
+    parser.add_argument("--pin", default="13,14", help="the two cores of the 4K case")
+    parser.add_argument("--all-cpus", default="", help="cores of the 1080p case (default: no pinning)")
+    parser.add_argument("--file-1080p")
+    parser.add_argument("--file-4k")
+    options = parser.parse_args()
+
+    build = os.path.abspath(options.build)
+    driver = find_driver(build)
+    server, display = start_xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OSTREVIN_AUDIO_SINK="fakesink sync=true")
+        env.pop("WAYLAND_DISPLAY", None)
+        if options.case in ("1080p", "both"):
+            run_case("1080p30", bench_file(build, "1080p", options.file_1080p), driver, env, options.runs,
+                     options.all_cpus)
+        if options.case in ("4k", "both"):
+            run_case("2160p30", bench_file(build, "4k", options.file_4k), driver, env, options.runs, options.pin)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()
