@@ -1,42 +1,13 @@
 #include "ui/Image.h"
 
 #include "picture/BmpWriter.h"
+#include "ui/StretchFrame.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QScreen>
 
 namespace ui {
-
-namespace {
-
-// A read-only QImage over the frame image's pixel memory, or a null image when its
-// pixel format has no QImage counterpart.
-QImage ViewOf(const picture::FrameImage& image)
-{
-    QImage::Format format = QImage::Format_Invalid;
-    switch (image.bitCount) {
-        case 32:
-            format = QImage::Format_RGB32;  // bytes B, G, R, unused
-            break;
-        case 24:
-            format = QImage::Format_BGR888;
-            break;
-        case 16:
-            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
-            break;
-        case 8:
-            format = QImage::Format_Grayscale8;  // no colour table is kept
-            break;
-        default:
-            return {};
-    }
-    const int rows = image.height < 0 ? -image.height : image.height;
-    return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
-}
-
-}  // namespace
 
 int DisplayBitsPerPixel(int depth)
 {
@@ -104,32 +75,37 @@ void Image::paintEvent(QPaintEvent*)
 {
     std::shared_ptr<const picture::FrameImage> current;
     {
-        // Only the reference is taken under the lock; the drawing is done outside it,
-        // from an image that stays unchanged while we hold it.
+        // Only the reference is taken under the lock; the stretching is done outside
+        // it, from an image that stays unchanged while we hold it.
         picture::CanvasLock lock(m_bitmap.canvas());
         current = m_bitmap.image();
     }
-    if (current && current->width != 0 && current->height != 0)
-        Draw(*current);
-    picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
-    current.reset();
+    const bool shown = current && current->width != 0 && current->height != 0;
+    if (shown)
+        Stretch(current);
+    {
+        picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
+        current.reset();
+    }
+    if (!shown)
+        return;
+    QPainter painter(this);
+    if (!m_stretchedValid)
+        painter.fillRect(rect(), Qt::black);
+    else
+        painter.drawImage(QPoint(0, 0), m_stretched);
 }
 
-void Image::Draw(const picture::FrameImage& current)
+void Image::Stretch(const std::shared_ptr<const picture::FrameImage>& current)
 {
-    QPainter painter(this);
-    const QImage view = ViewOf(current);
-    if (view.isNull()) {
-        painter.fillRect(rect(), Qt::black);
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * ratio).toSize();
+    const bool sameImage = !m_stretchedFrom.owner_before(current) && !current.owner_before(m_stretchedFrom);
+    if (sameImage && m_stretched.size() == target)
         return;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (current.height > 0) {
-        // Bottom-up rows: the first stored row is the bottom of the current.
-        painter.translate(0, height());
-        painter.scale(1, -1);
-    }
-    painter.drawImage(QRect(0, 0, width(), height()), view);
+    m_stretchedValid = StretchFrameImage(*current, target, m_stretched);
+    m_stretched.setDevicePixelRatio(ratio);
+    m_stretchedFrom = current;
 }
 
 }  // namespace ui

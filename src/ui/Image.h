@@ -3,8 +3,10 @@
 #include "picture/Bitmap.h"
 #include "picture/FrameSink.h"
 
+#include <QImage>
 #include <QWidget>
 #include <atomic>
+#include <memory>
 
 namespace ui {
 
@@ -14,6 +16,8 @@ int DisplayBitsPerPixel(int depth);
 
 // The picture area: paints its bitmap's current image stretched to the whole
 // rectangle (aspect ratio not kept, nearest neighbour, bottom-up images right side up).
+// The stretched picture is made once per image and widget size, at the widget's
+// size, and drawn unscaled; repaints of the same image only draw it again.
 class Image : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +43,9 @@ private slots:
     void RepaintRequested();
 
 private:
-    // Paints the picture stretched over the whole widget. UI thread, no lock held.
-    void Draw(const picture::FrameImage& current);
+    // Stretches the image to the widget's size in device pixels, unless that is what
+    // m_stretched already holds. UI thread, no lock held.
+    void Stretch(const std::shared_ptr<const picture::FrameImage>& current);
     // Asks the UI thread for a repaint without waiting; requests merge. Any thread.
     void RequestRepaint();
 
@@ -49,6 +54,12 @@ private:
     // True while a queued repaint request is on its way; set by the installing
     // thread, cleared on the UI thread when the request arrives.
     std::atomic<bool> m_repaintPending{false};
+    // UI thread only: the stretched picture and what it was made from. The weak
+    // reference keeps the image's control block, so a later image never compares
+    // equal to it even when it takes the same memory.
+    QImage m_stretched;
+    std::weak_ptr<const picture::FrameImage> m_stretchedFrom;
+    bool m_stretchedValid = false;  // false: nothing to draw but black
 };
 
 }  // namespace ui

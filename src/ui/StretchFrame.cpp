@@ -1,0 +1,78 @@
+#include "ui/StretchFrame.h"
+
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// A read-only QImage over the frame's pixel memory for the pixel formats that are not
+// read directly, or a null image when the format has no QImage counterpart.
+QImage ViewOf(const picture::FrameImage& image, int rows)
+{
+    QImage::Format format = QImage::Format_Invalid;
+    switch (image.bitCount) {
+        case 16:
+            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
+            break;
+        case 8:
+            format = QImage::Format_Grayscale8;  // no colour table is kept
+            break;
+        default:
+            return {};
+    }
+    return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
+}
+
+// Fills `out` from rows of 24-bit B, G, R or 32-bit B, G, R, unused pixels.
+template <int kBytes>
+void StretchRows(const uint8_t* bits, size_t stride, int width, int rows, bool bottomUp, QImage& out)
+{
+    const int targetWidth = out.width();
+    std::vector<int> columnOffset(static_cast<size_t>(targetWidth));
+    for (int x = 0; x < targetWidth; ++x)
+        columnOffset[static_cast<size_t>(x)] = NearestSource(x, targetWidth, width) * kBytes;
+    for (int y = 0; y < out.height(); ++y) {
+        const int fromTop = NearestSource(y, out.height(), rows);
+        const uint8_t* row = bits + static_cast<size_t>(bottomUp ? rows - 1 - fromTop : fromTop) * stride;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < targetWidth; ++x) {
+            const uint8_t* pixel = row + columnOffset[static_cast<size_t>(x)];
+            line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
+}
+
+}  // namespace
+
+int NearestSource(int i, int targetCount, int sourceCount)
+{
+    return static_cast<int>((static_cast<int64_t>(2 * i + 1) * sourceCount) / (2 * static_cast<int64_t>(targetCount)));
+}
+
+bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& out)
+{
+    const int rows = image.height < 0 ? -image.height : image.height;
+    const bool bottomUp = image.height > 0;
+    const bool direct = image.bitCount == 24 || image.bitCount == 32;
+    QImage view;
+    if (image.bits && image.width > 0 && rows > 0 && !target.isEmpty() && !direct)
+        view = ViewOf(image, rows).convertToFormat(QImage::Format_RGB32);  // rare formats only
+    if (!image.bits || image.width <= 0 || rows <= 0 || target.isEmpty() || (!direct && view.isNull())) {
+        out = QImage();
+        return false;
+    }
+    if (out.size() != target || out.format() != QImage::Format_RGB32)
+        out = QImage(target, QImage::Format_RGB32);
+    if (out.isNull())
+        return false;
+    if (image.bitCount == 24)
+        StretchRows<3>(image.bits.get(), image.stride, image.width, rows, bottomUp, out);
+    else if (image.bitCount == 32)
+        StretchRows<4>(image.bits.get(), image.stride, image.width, rows, bottomUp, out);
+    else
+        StretchRows<4>(view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, out);
+    return true;
+}
+
+}  // namespace ui
