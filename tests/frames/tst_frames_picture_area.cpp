@@ -4,10 +4,13 @@
 #include "ui/Image.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -57,6 +60,35 @@ bool Install(ui::Image& image, const Frame& frame)
     return grabber.CopyFrameToBitmap(&image.bitmap(), frame.bytes.data(), int32_t(frame.bytes.size()));
 }
 
+// A colour for every pixel position that differs from those of its neighbours, even
+// in pictures thousands of pixels wide and high.
+QRgb Unique(int x, int y)
+{
+    return qRgb((x * 37 + y * 11) & 0xff, (x * 5 + y * 73) & 0xff, ((x >> 3) * 29 + (y >> 3) * 47) & 0xff);
+}
+
+// The first widget pixel that is not the picture pixel nearest-neighbour stretching
+// puts there (the source cell whose centre is nearest to the target cell's centre,
+// in each direction), or an empty string.
+QString StretchMismatch(const QImage& shown, int width, int rows, const std::function<QRgb(int, int)>& colourAt)
+{
+    for (int y = 0; y < shown.height(); ++y) {
+        const int sy = int(int64_t(2 * y + 1) * rows / (2 * int64_t(shown.height())));
+        for (int x = 0; x < shown.width(); ++x) {
+            const int sx = int(int64_t(2 * x + 1) * width / (2 * int64_t(shown.width())));
+            if (shown.pixel(x, y) != colourAt(sx, sy))
+                return QStringLiteral("widget pixel %1,%2 is %3, picture pixel %4,%5 is %6")
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown.pixel(x, y), 8, 16)
+                    .arg(sx)
+                    .arg(sy)
+                    .arg(colourAt(sx, sy), 8, 16);
+        }
+    }
+    return {};
+}
+
 QImage Shown(ui::Image& image)
 {
     return image.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -88,6 +120,10 @@ private slots:
     void emptyBitmap();
     void paintsFrameStretched_data();
     void paintsFrameStretched();
+    void showsNearestNeighbourPixels_data();
+    void showsNearestNeighbourPixels();
+    void repaintsAfterResizeAndNewFrames();
+    void savedPictureIsTheWholeFrameAfterPainting();
     void repaintsFramesFromAnotherThread();
 };
 
@@ -199,6 +235,111 @@ void PictureAreaTest::paintsFrameStretched()
         for (int x = 0; x < kWidth; ++x)
             if (!colours.contains(shown.pixel(x, y)))
                 QFAIL(qPrintable(QStringLiteral("blended colour at %1,%2").arg(x).arg(y)));
+}
+
+void PictureAreaTest::showsNearestNeighbourPixels_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");  // signed, as the frame format gives it
+    QTest::newRow("smaller than the widget") << 160 << 120;
+    QTest::newRow("smaller, top-down") << 97 << -61;
+    QTest::newRow("321 wide") << 321 << 240;
+    QTest::newRow("1080p") << 1920 << 1080;
+    QTest::newRow("4K") << 3840 << 2160;
+    QTest::newRow("4K top-down") << 3840 << -2160;
+    QTest::newRow("very wide") << 4000 << 3;
+    QTest::newRow("very tall") << 3 << 3000;
+    QTest::newRow("the widget's own size") << kWidth << kHeight;
+}
+
+void PictureAreaTest::showsNearestNeighbourPixels()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    ui::Image image;
+    image.resize(kWidth, kHeight);
+    image.CreateStartPicture(kWidth, kHeight);
+    QVERIFY(Install(image, MakeFrame(width, height, Unique)));
+    const QImage shown = Shown(image);
+    QCOMPARE(shown.size(), QSize(kWidth, kHeight));
+    const QString mismatch = StretchMismatch(shown, width, std::abs(height), Unique);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void PictureAreaTest::repaintsAfterResizeAndNewFrames()
+{
+    ui::Image image;
+    image.resize(kWidth, kHeight);
+    image.CreateStartPicture(kWidth, kHeight);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+
+    const auto first = [](int x, int y) { return Unique(x, y); };
+    const auto second = [](int x, int y) { return Unique(x + 1000, y + 7); };
+    QVERIFY(Install(image, MakeFrame(640, 360, first)));
+    QString mismatch = StretchMismatch(Shown(image), 640, 360, first);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Smaller and larger than before, and not the frame's shape.
+    for (const QSize size : {QSize(276, 187), QSize(800, 150), QSize(kWidth, kHeight)}) {
+        image.resize(size);
+        const QImage shown = Shown(image);
+        QCOMPARE(shown.size(), size);
+        mismatch = StretchMismatch(shown, 640, 360, first);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
+    }
+
+    // A new frame of the same size takes over the previous frame's memory: it is
+    // shown all the same.
+    QVERIFY(Install(image, MakeFrame(640, 360, second)));
+    mismatch = StretchMismatch(Shown(image), 640, 360, second);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Frames of another size, as from the next file opened.
+    QVERIFY(Install(image, MakeFrame(1920, 1080, first)));
+    mismatch = StretchMismatch(Shown(image), 1920, 1080, first);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(Install(image, MakeFrame(300, -500, second)));
+    mismatch = StretchMismatch(Shown(image), 300, 500, second);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void PictureAreaTest::savedPictureIsTheWholeFrameAfterPainting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ui::Image image;
+    image.resize(kWidth, kHeight);
+    image.CreateStartPicture(kWidth, kHeight);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+
+    for (const QSize frameSize : {QSize(1920, 1080), QSize(321, 240)}) {
+        const Frame frame = MakeFrame(frameSize.width(), frameSize.height(), Unique);
+        QVERIFY(Install(image, frame));
+        // Painted, resized and painted again before the save.
+        Shown(image);
+        image.resize(300, 200);
+        Shown(image);
+        image.resize(kWidth, kHeight);
+        Shown(image);
+
+        const QString path = dir.filePath(QStringLiteral("%1.bmp").arg(frameSize.width()));
+        {
+            picture::CanvasLock lock(image.bitmap().canvas());
+            image.SaveToFile(path);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() >= 54);
+        uint32_t offset = 0;
+        std::memcpy(&offset, bytes.constData() + 10, 4);
+        QCOMPARE(qsizetype(offset) + qsizetype(frame.bytes.size()), bytes.size());
+        QVERIFY2(std::memcmp(bytes.constData() + offset, frame.bytes.data(), frame.bytes.size()) == 0,
+                 "the saved pixels differ from the frame's");
+    }
 }
 
 void PictureAreaTest::repaintsFramesFromAnotherThread()
