@@ -11,9 +11,9 @@ namespace picture {
 // The picture area's canvas lock. Re-entrant: a thread holding it may take it again,
 // each Lock matched by one Unlock.
 // Threads that meet here: the streaming thread (the frame sink installing a frame)
-// and the UI thread (savers testing and writing the picture, the painter taking a
-// reference to the current image). The UI thread never waits for the streaming
-// thread while it holds this lock.
+// and the UI thread (savers testing and writing the picture, the painter stretching
+// the current image to its widget's size). The UI thread never waits for the
+// streaming thread while it holds this lock.
 class Canvas {
 public:
     void Lock() { m_mutex.lock(); }

@@ -73,19 +73,17 @@ void Image::RepaintRequested()
 
 void Image::paintEvent(QPaintEvent*)
 {
-    std::shared_ptr<const picture::FrameImage> current;
+    bool shown = false;
     {
-        // Only the reference is taken under the lock; the stretching is done outside
-        // it, from an image that stays unchanged while we hold it.
+        // The stretch is made under the lock, so no reference to the image outlives
+        // it and the next frame always reuses the image's memory (Bitmap::TakeSoleMemory).
+        // It reads only as many pixels as the widget has; the frame sink waits no
+        // longer than that.
         picture::CanvasLock lock(m_bitmap.canvas());
-        current = m_bitmap.image();
-    }
-    const bool shown = current && current->width != 0 && current->height != 0;
-    if (shown)
-        Stretch(current);
-    {
-        picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
-        current.reset();
+        const std::shared_ptr<const picture::FrameImage> current = m_bitmap.image();
+        shown = current && current->width != 0 && current->height != 0;
+        if (shown)
+            Stretch(current);
     }
     if (!shown)
         return;

@@ -44,7 +44,7 @@ private slots:
 
 private:
     // Stretches the image to the widget's size in device pixels, unless that is what
-    // m_stretched already holds. UI thread, no lock held.
+    // m_stretched already holds. UI thread, under the canvas lock.
     void Stretch(const std::shared_ptr<const picture::FrameImage>& current);
     // Asks the UI thread for a repaint without waiting; requests merge. Any thread.
     void RequestRepaint();
