@@ -1,5 +1,6 @@
 #include "ui/StretchFrame.h"
 
+#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -32,11 +33,23 @@ void StretchRows(const uint8_t* bits, size_t stride, int width, int rows, bool b
     std::vector<int> columnOffset(static_cast<size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x)
         columnOffset[static_cast<size_t>(x)] = NearestSource(x, targetWidth, width) * kBytes;
+    int wordColumns = targetWidth;  // offsets only grow: the first column whose word passes the stride ends them
+    while (wordColumns > 0 && static_cast<size_t>(columnOffset[static_cast<size_t>(wordColumns - 1)]) + 4 > stride)
+        --wordColumns;
     for (int y = 0; y < out.height(); ++y) {
         const int fromTop = NearestSource(y, out.height(), rows);
         const uint8_t* row = bits + static_cast<size_t>(bottomUp ? rows - 1 - fromTop : fromTop) * stride;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < targetWidth; ++x) {
+        // Little-endian B, G, R(, unused) bytes read as one 32-bit word are the RGB32
+        // pixel but for its top byte; the last pixels of a row, whose word would reach
+        // past the row's stride, are read byte by byte.
+        int x = 0;
+        for (; x < wordColumns; ++x) {
+            uint32_t word;
+            std::memcpy(&word, row + columnOffset[static_cast<size_t>(x)], sizeof word);
+            line[x] = 0xff000000u | (word & 0x00ffffffu);
+        }
+        for (; x < targetWidth; ++x) {
             const uint8_t* pixel = row + columnOffset[static_cast<size_t>(x)];
             line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
         }
