@@ -29,6 +29,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -100,7 +101,12 @@ def measure(args, env):
     start = time.monotonic()
     with tempfile.TemporaryFile("w+") as out:
         child = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
+        try:
+            _, status, usage = os.wait4(child.pid, 0)
+        except BaseException:
+            child.kill()
+            child.wait()
+            raise
         code = os.waitstatus_to_exitcode(status)
         out.seek(0)
         text = out.read()
@@ -161,6 +167,7 @@ def main():
 
     build = os.path.abspath(options.build)
     driver = find_driver(build)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))  # the X server is stopped on the way out
     server, display = start_xvfb()
     try:
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OSTREVIN_AUDIO_SINK="fakesink sync=true")
