@@ -16,7 +16,8 @@ struct BottomUpBgrFrame {
     size_t size = 0;  // bytes available at bits
 };
 
-// The frame stretched to `target` (aspect ratio not kept, nearest neighbour),
+// The frame stretched to `target` (aspect ratio not kept, nearest neighbour as the
+// picture area stretches, ui::StretchRowsInto),
 // right side up, as an RGB32 image. A null image when the frame or the target is
 // empty or the buffer is shorter than the rows it claims.
 QImage StretchBottomUpBgr(const BottomUpBgrFrame& frame, QSize target);

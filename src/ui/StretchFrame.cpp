@@ -25,14 +25,23 @@ QImage ViewOf(const picture::FrameImage& image, int rows)
     return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
 }
 
-// Fills `out` from rows of 24-bit B, G, R or 32-bit B, G, R, unused pixels.
-template <int kBytes>
-void StretchRows(const uint8_t* bits, size_t stride, int width, int rows, bool bottomUp, QImage& out)
+}  // namespace
+
+int NearestSource(int i, int targetCount, int sourceCount)
 {
+    return static_cast<int>((static_cast<int64_t>(2 * i + 1) * sourceCount) / (2 * static_cast<int64_t>(targetCount)));
+}
+
+void StretchRowsInto(const PixelRows& source, QImage& out)
+{
+    const uint8_t* bits = source.bits;
+    const size_t stride = source.stride;
+    const int rows = source.rows;
+    const bool bottomUp = source.bottomUp;
     const int targetWidth = out.width();
     std::vector<int> columnOffset(static_cast<size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x)
-        columnOffset[static_cast<size_t>(x)] = NearestSource(x, targetWidth, width) * kBytes;
+        columnOffset[static_cast<size_t>(x)] = NearestSource(x, targetWidth, source.width) * source.bytesPerPixel;
     int wordColumns = targetWidth;  // offsets only grow: the first column whose word passes the stride ends them
     while (wordColumns > 0 && static_cast<size_t>(columnOffset[static_cast<size_t>(wordColumns - 1)]) + 4 > stride)
         --wordColumns;
@@ -56,13 +65,6 @@ void StretchRows(const uint8_t* bits, size_t stride, int width, int rows, bool b
     }
 }
 
-}  // namespace
-
-int NearestSource(int i, int targetCount, int sourceCount)
-{
-    return static_cast<int>((static_cast<int64_t>(2 * i + 1) * sourceCount) / (2 * static_cast<int64_t>(targetCount)));
-}
-
 bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& out)
 {
     const int rows = image.height < 0 ? -image.height : image.height;
@@ -79,12 +81,11 @@ bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& o
         out = QImage(target, QImage::Format_RGB32);
     if (out.isNull())
         return false;
-    if (image.bitCount == 24)
-        StretchRows<3>(image.bits.get(), image.stride, image.width, rows, bottomUp, out);
-    else if (image.bitCount == 32)
-        StretchRows<4>(image.bits.get(), image.stride, image.width, rows, bottomUp, out);
+    if (direct)
+        StretchRowsInto(PixelRows{image.bits.get(), image.stride, image.width, rows, bottomUp, image.bitCount / 8}, out);
     else
-        StretchRows<4>(view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, out);
+        StretchRowsInto(PixelRows{view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, 4},
+                        out);
     return true;
 }
 
