@@ -14,8 +14,8 @@ QImage StretchBottomUpBgr(const BottomUpBgrFrame& frame, QSize target)
     QImage out(target, QImage::Format_RGB32);
     if (out.isNull())
         return {};
-    ui::StretchRowsInto(ui::PixelRows{frame.bits, static_cast<size_t>(frame.stride), frame.width, frame.height, true, 3},
-                        out);
+    ui::StretchRowsInto(
+        ui::PixelRows{frame.bits, static_cast<size_t>(frame.stride), frame.width, frame.height, true, 3}, out);
     return out;
 }
 

@@ -82,10 +82,11 @@ bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& o
     if (out.isNull())
         return false;
     if (direct)
-        StretchRowsInto(PixelRows{image.bits.get(), image.stride, image.width, rows, bottomUp, image.bitCount / 8}, out);
-    else
-        StretchRowsInto(PixelRows{view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, 4},
+        StretchRowsInto(PixelRows{image.bits.get(), image.stride, image.width, rows, bottomUp, image.bitCount / 8},
                         out);
+    else
+        StretchRowsInto(
+            PixelRows{view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, 4}, out);
     return true;
 }
 

@@ -287,7 +287,8 @@ void PictureAreaTest::repaintsAfterResizeAndNewFrames()
         const QImage shown = Shown(image);
         QCOMPARE(shown.size(), size);
         mismatch = StretchMismatch(shown, 640, 360, first);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
     }
 
     // A new frame of the same size takes over the previous frame's memory: it is
