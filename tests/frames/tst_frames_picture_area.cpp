@@ -1,5 +1,6 @@
 // The picture area: what it paints, and repaints asked for from another thread.
 
+#include "NearestStretch.h"
 #include "media/SampleGrabber.h"
 #include "ui/Image.h"
 
@@ -65,28 +66,6 @@ bool Install(ui::Image& image, const Frame& frame)
 QRgb Unique(int x, int y)
 {
     return qRgb((x * 37 + y * 11) & 0xff, (x * 5 + y * 73) & 0xff, ((x >> 3) * 29 + (y >> 3) * 47) & 0xff);
-}
-
-// The first widget pixel that is not the picture pixel nearest-neighbour stretching
-// puts there (the source cell whose centre is nearest to the target cell's centre,
-// in each direction), or an empty string.
-QString StretchMismatch(const QImage& shown, int width, int rows, const std::function<QRgb(int, int)>& colourAt)
-{
-    for (int y = 0; y < shown.height(); ++y) {
-        const int sy = int(int64_t(2 * y + 1) * rows / (2 * int64_t(shown.height())));
-        for (int x = 0; x < shown.width(); ++x) {
-            const int sx = int(int64_t(2 * x + 1) * width / (2 * int64_t(shown.width())));
-            if (shown.pixel(x, y) != colourAt(sx, sy))
-                return QStringLiteral("widget pixel %1,%2 is %3, picture pixel %4,%5 is %6")
-                    .arg(x)
-                    .arg(y)
-                    .arg(shown.pixel(x, y), 8, 16)
-                    .arg(sx)
-                    .arg(sy)
-                    .arg(colourAt(sx, sy), 8, 16);
-        }
-    }
-    return {};
 }
 
 QImage Shown(ui::Image& image)

@@ -2,7 +2,9 @@
 #include "WindowHarness.h"
 
 #include "Fixtures.h"
+#include "NearestStretch.h"
 #include "media/FilterGraph.h"
+#include "ui/Image.h"
 #include "ui/TrackBar.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@ private slots:
     void unplayableFilesAreSilent();
     void volumeBeforeOpenIsApplied();
     void closeWhilePlaying();
+    void pictureAreaShowsEachFilesFrames();
 };
 
 void TestPlaybackWindow::cancelledDialogOnlyMovesFocus()
@@ -160,6 +163,33 @@ void TestPlaybackWindow::closeWhilePlaying()
     QCOMPARE(w.CallBack->isChecked(), false);
     QCOMPARE(w.FilterGraph->Active(), false);
     QCOMPARE(w.FilterGraph->GetGraphState(), GraphState::Uninitialised);
+}
+
+void TestPlaybackWindow::pictureAreaShowsEachFilesFrames()
+{
+    WindowHarness h;
+    TFrmMain& w = *h.window;
+    QVERIFY(h.showActive());
+    // Two files of different frame sizes, one after the other: when each has played
+    // to its end, the picture area shows its last frame stretched over the whole area.
+    for (const char* name : {"bgr-raw.avi", "bgr-raw-odd.avi"}) {
+        const QString path = Fixtures::path(QString::fromLatin1(name));
+        const Fixtures::Info info = Fixtures::info(QString::fromLatin1(name));
+        const QByteArray last = Fixtures::rawAviFrame(path, info.frames - 1);
+        const int stride = (info.width * 3 + 3) / 4 * 4;
+        QCOMPARE(last.size(), qsizetype(stride) * info.height);
+        const auto colourAt = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const uint8_t*>(last.constData()) + (info.height - 1 - y) * stride + 3 * x;
+            return qRgb(p[2], p[1], p[0]);
+        };
+        h.open(path);
+        QString mismatch = QStringLiteral("not played");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (mismatch = StretchMismatch(w.Image->grab().toImage().convertToFormat(QImage::Format_RGB32), info.width,
+                                        info.height, colourAt))
+                .isEmpty(),
+            qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + mismatch), 20000);
+    }
 }
 
 QTEST_MAIN(TestPlaybackWindow)
