@@ -23,6 +23,7 @@ cores every frame of the file reaches the grabber and the frame sink.
 
 Usage: bench/window/window_bench.py [--build DIR] [--runs N] [--case 1080p|4k|both]
                                     [--pin CPUS] [--all-cpus CPUS] [--file-1080p F] [--file-4k F]
+                                    [--before OTHER_BUILD]
 """
 
 import argparse
@@ -115,32 +116,34 @@ def measure(args, env):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, time.monotonic() - start, text
 
 
-def run_case(case, media, driver, env, runs, cpus):
+def run_case(case, media, driver, env, runs, cpus, before=None):
     pin = ["taskset", "-c", cpus] if cpus else []
     ours = pin + [driver, media]
+    programs = [("ours", ours)] + ([("before", pin + [before, media])] if before else [])
     plain = pin + ["gst-launch-1.0", "-q", "playbin", "uri=file://" + media,
                    "video-sink=videoconvert ! video/x-raw,format=BGR ! fakesink sync=true",
                    "audio-sink=fakesink sync=true"]
     frames = file_frames(media)
     print("\n== %s: %s, %d video frames, %s" % (case, media, frames, "cores " + cpus if cpus else "every core"))
-    print("%-4s %-5s %7s %9s %7s %8s %8s %9s %9s %9s" % ("run", "what", "cpu s", "peak MiB", "wall s", "grabber",
+    print("%-4s %-6s %7s %9s %7s %8s %8s %9s %9s %9s" % ("run", "what", "cpu s", "peak MiB", "wall s", "grabber",
                                                         "sink", "pic paint", "prev frm", "prev pnt"))
-    results = {"ours": [], "plain": []}
+    results = {"ours": [], "plain": [], "before": []}
     counts = []
     for run in range(1, runs + 1):
-        for name, args in (("ours", ours), ("plain", plain)):
+        for name, args in programs + [("plain", plain)]:
             cpu, rss, wall, text = measure(args, env)
             results[name].append((cpu, rss))
             row = ""
-            if name == "ours":
+            if name != "plain":
                 c = dict((k, int(v)) for k, v in re.findall(r"^(\w+) (\d+)$", text, re.M))
-                counts.append(c)
+                if name == "ours":
+                    counts.append(c)
                 row = "%8d %8d %9d %9d %9d" % (c["grabber_frames"], c["sink_frames"], c["picture_paints"],
                                                c["preview_frames"], c["preview_paints"])
-            print("%-4d %-5s %7.2f %9.1f %7.2f %s" % (run, name, cpu, rss, wall, row), flush=True)
+            print("%-4d %-6s %7.2f %9.1f %7.2f %s" % (run, name, cpu, rss, wall, row), flush=True)
 
-    cpu = {k: statistics.median(c for c, _ in v) for k, v in results.items()}
-    rss = {k: statistics.median(r for _, r in v) for k, v in results.items()}
+    cpu = {k: statistics.median(c for c, _ in v) for k, v in results.items() if v}
+    rss = {k: statistics.median(r for _, r in v) for k, v in results.items() if v}
     paired = statistics.median(o[0] / p[0] for o, p in zip(results["ours"], results["plain"]))
     med = {k: statistics.median(c[k] for c in counts) for k in counts[0]}
     lost = sum(1 for c in counts if c["grabber_frames"] != frames or c["sink_frames"] != frames)
@@ -148,6 +151,11 @@ def run_case(case, media, driver, env, runs, cpus):
           % (cpu["ours"], cpu["plain"], cpu["ours"] / cpu["plain"], paired))
     print("peak: median ours %.1f MiB, plain %.1f MiB: difference %+.1f MiB (target <= +40 MB)"
           % (rss["ours"], rss["plain"], rss["ours"] - rss["plain"]))
+    if before:
+        print("before: median %.2f s, ratio %.3f, median of paired ratios %.3f; peak %+.1f MiB"
+              % (cpu["before"], cpu["before"] / cpu["plain"],
+                 statistics.median(o[0] / p[0] for o, p in zip(results["before"], results["plain"])),
+                 rss["before"] - rss["plain"]))
     print("frames (medians): file %d, grabber %g, frame sink %g, picture paints %g, preview frames %g, "
           "preview paints %g; runs that lost a frame: %d of %d"
           % (frames, med["grabber_frames"], med["sink_frames"], med["picture_paints"], med["preview_frames"],
@@ -163,10 +171,12 @@ def main():
     parser.add_argument("--all-cpus", default="", help="cores of the 1080p case (default: no pinning)")
     parser.add_argument("--file-1080p")
     parser.add_argument("--file-4k")
+    parser.add_argument("--before", help="another build whose driver runs in the same alternation (an earlier version)")
     options = parser.parse_args()
 
     build = os.path.abspath(options.build)
     driver = find_driver(build)
+    before = find_driver(os.path.abspath(options.before)) if options.before else None
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))  # the X server is stopped on the way out
     server, display = start_xvfb()
     try:
@@ -174,9 +184,9 @@ def main():
         env.pop("WAYLAND_DISPLAY", None)
         if options.case in ("1080p", "both"):
             run_case("1080p30", bench_file(build, "1080p", options.file_1080p), driver, env, options.runs,
-                     options.all_cpus)
+                     options.all_cpus, before)
         if options.case in ("4k", "both"):
-            run_case("2160p30", bench_file(build, "4k", options.file_4k), driver, env, options.runs, options.pin)
+            run_case("2160p30", bench_file(build, "4k", options.file_4k), driver, env, options.runs, options.pin, before)
     finally:
         server.terminate()
         server.wait()
