@@ -22,6 +22,9 @@ int DisplayBitsPerPixel(int depth)
 Image::Image(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image"));
+    // Every paint covers the whole rectangle, so the parent's background is not
+    // painted underneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_bitmap.SetOnChange([this] { RequestRepaint(); });
 }
 
@@ -85,10 +88,10 @@ void Image::paintEvent(QPaintEvent*)
         if (shown)
             Stretch(current);
     }
-    if (!shown)
-        return;
     QPainter painter(this);
-    if (!m_stretchedValid)
+    if (!shown)
+        painter.fillRect(rect(), palette().brush(backgroundRole()));  // what shows through an empty picture
+    else if (!m_stretchedValid)
         painter.fillRect(rect(), Qt::black);
     else
         painter.drawImage(QPoint(0, 0), m_stretched);
