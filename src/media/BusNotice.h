@@ -12,6 +12,7 @@ struct BusNotice {
         NewClock,              // the pipeline selected a clock
         ClockLost,             // the pipeline's clock went away
         PipelineStateChanged,  // the pipeline itself (not a child) changed state
+        AsyncDone,             // the pipeline prerolled anew (after a render, a seek or a step)
         EndOfStream,
         Error,
     };

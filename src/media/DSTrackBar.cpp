@@ -52,6 +52,13 @@ void TDSTrackBar::ControlNotify(ControlNotice notice, int flag)
 // (a negative stop leaves the stop position as it is).
 void TDSTrackBar::GraphEventNotify(const GraphEvent& event)
 {
+    // While the bar does not tick (a paused graph), a seek's or a step's frame moves
+    // the thumb and the readout once, to that frame's time.
+    if (event.code == GraphEventCode::PositionSettled) {
+        if (!m_ticking)
+            Follow();
+        return;
+    }
     if (event.code != GraphEventCode::ClockChanged || !m_holdsSeeking)
         return;
     int64_t duration = 0;
@@ -81,8 +88,13 @@ void TDSTrackBar::UpdateTimer()
         throw AppError(QStringLiteral("Not enough timers available"));
 }
 
-// One tick: follow the play position unless the user holds the thumb.
 void TDSTrackBar::Tick()
+{
+    Follow();
+}
+
+// Follows the play position unless the user holds the thumb.
+void TDSTrackBar::Follow()
 {
     if (!m_holdsSeeking || m_mouseDown)
         return;

@@ -87,6 +87,7 @@ private:
     void SetTicking(bool ticking);
     void UpdateTimer();
     void Tick();
+    void Follow();
     void SeekToThumb();
 
     TFilterGraph* m_graph = nullptr;

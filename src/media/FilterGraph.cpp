@@ -92,6 +92,7 @@ void TFilterGraph::SetUp()
     m_session = std::move(session);
     m_generation = m_session->generation();
     m_stopPosition = -1;
+    m_seekPending = false;
     m_renderResult = kResultFalse;
     // 3. Bus messages reach this object on the UI thread, tagged with the generation: the
     // notice goes through our queue, the queued call that wakes the UI thread carries none.
@@ -279,6 +280,8 @@ bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
                         stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
     if (sought && stopChanges)
         m_stopPosition = stop;
+    if (sought)
+        m_seekPending = true;
     return sought;
 }
 
@@ -342,6 +345,14 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
                 DumpGraph("state");
                 if (ofThisRender && notice.prerolled)
                     FinishRender(true);
+                break;
+            case BusNotice::Kind::AsyncDone:
+                // The frame of the last seek is in place (a pause or a render settles too,
+                // but moves nothing; a pause's notice can come after a seek has started).
+                if (m_seekPending && !ofThisRender && m_session->FrameSettled()) {
+                    m_seekPending = false;
+                    NotifyEvent(GraphEventCode::PositionSettled);
+                }
                 break;
             case BusNotice::Kind::EndOfStream:
                 NotifyEvent(GraphEventCode::Complete);

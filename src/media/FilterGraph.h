@@ -117,6 +117,7 @@ private:
     uint64_t m_generation = 0;
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
+    bool m_seekPending = false;   // a seek's frame is yet to settle
     int m_renderResult = kResultFalse;
     QTimer m_renderTimer;           // watches a render under way (WatchRender)
     uint64_t m_renderProgress = 0;  // the session's progress count when last watched

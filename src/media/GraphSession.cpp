@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace media {
@@ -21,6 +23,17 @@ constexpr guint kPlayFlagNativeVideo = 0x40;
 
 // The longest a take-down waits for a state change still under way (never, normally).
 constexpr GstClockTime kReleaseSettle = GST_SECOND;
+
+// How far before its target a seek in a program stream is sent (key frames of MPEG-1/-2
+// files lie at most a second or so apart).
+constexpr int64_t kProgramStreamLead = 3 * GST_SECOND;
+
+// Positions reach the graph's callers in 100-ns units: a target within one unit of
+// the duration is the duration.
+constexpr int64_t kUnitRounding = 100;
+
+// A target past every frame: the last frame.
+constexpr int64_t kEndOfStream = std::numeric_limits<int64_t>::max() / 4;
 
 }  // namespace
 
@@ -49,6 +62,9 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
     g_object_set(pipeline.get(), "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, "video-sink",
                  videoSink->bin(), "audio-sink", audioSink.bin.get(), nullptr);
     m_volume = audioSink.volume;
+    GstPad* audioPad = gst_element_get_static_pad(audioSink.volume, "sink");
+    m_audioFloor.Install(audioPad);
+    gst_object_unref(audioPad);
     m_pipeline = std::move(pipeline);
     m_videoSink = std::move(videoSink);
     m_relay = std::make_shared<BusRelay>();
@@ -113,6 +129,10 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
                 prerolled = state == GST_STATE_PAUSED || state == GST_STATE_PLAYING;
             }
             break;
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline))
+                kind = BusNotice::Kind::AsyncDone;
+            break;
         case GST_MESSAGE_EOS:
             kind = BusNotice::Kind::EndOfStream;
             break;
@@ -166,6 +186,9 @@ bool GraphSession::StartRender(const QString& path)
     // moves on.
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     m_relay->render.fetch_add(1);
+    m_videoSink->Floor().Reset();
+    m_audioFloor.Reset();
+    m_demuxer = Demuxer::Unknown;
     const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     gchar* uri = gst_filename_to_uri(fileName.constData(), nullptr);
     if (!uri)
@@ -244,22 +267,119 @@ std::optional<int64_t> GraphSession::Duration() const
     gint64 duration = 0;
     if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration < 0)
         return std::nullopt;
-    return duration;
+    // The program stream demuxer gives the length from the first to the last clock
+    // reference, already counted from the start; the others give the end's stream time.
+    if (FindDemuxer() == Demuxer::ProgramStream)
+        return duration;
+    return std::max<int64_t>(duration - StartOffset(), 0);
 }
 
 std::optional<int64_t> GraphSession::Position() const
 {
+    const std::optional<int64_t> frame = m_videoSink->Floor().LastFrame();
+    if (frame && TargetState() == GST_STATE_PAUSED)
+        return frame;
     gint64 position = 0;
     if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position) || position < 0)
         return std::nullopt;
-    return position;
+    return std::max<int64_t>(position - StartOffset(), 0);
+}
+
+int64_t GraphSession::StartOffset() const
+{
+    return m_videoSink->Floor().StartOffset().value_or(0);
+}
+
+GraphSession::Demuxer GraphSession::FindDemuxer() const
+{
+    if (m_demuxer != Demuxer::Unknown)
+        return m_demuxer;
+    Demuxer found = Demuxer::Other;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(m_pipeline.get()));
+    GValue item = G_VALUE_INIT;
+    bool any = false;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+        if (name && g_str_equal(name, "mpegpsdemux"))
+            found = Demuxer::ProgramStream;
+        else if (name && g_str_equal(name, "rmdemux"))
+            found = Demuxer::RealMedia;
+        any = true;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    // Until the file has rendered its elements are not all there: look again later.
+    if (any && m_videoSink->Floor().StartOffset())
+        m_demuxer = found;
+    return found;
 }
 
 bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop)
 {
+    FrameFloor& floor = m_videoSink->Floor();
+    const int64_t offset = StartOffset();
+    const int64_t frame = floor.FrameDuration();
+    int64_t target = std::max<int64_t>(start, 0);
+    // Where the demuxer is sent: a little before the target, so that the frame at the
+    // target arrives whole (an accurate seek cuts the frame it lands in at the seek
+    // point, and its time with it). The program stream demuxer lands on a key frame
+    // at or after the point it is sent to: it is sent well before.
+    const int64_t lead = FindDemuxer() == Demuxer::ProgramStream ? kProgramStreamLead : frame;
+    int64_t from = target;
+    if (const std::optional<int64_t> duration = Duration(); duration && *duration > 0) {
+        // At or past the end (the stop position): the last frame, however far the
+        // duration is off (a program stream's is estimated). And a seek past the last
+        // frame's start would end at once.
+        if (target >= *duration - kUnitRounding)
+            target = kEndOfStream;
+        from = std::min(from, *duration - frame);
+    }
+    // In stream time; the lead may reach before the first frame, down to the stream's start.
+    from = std::max<int64_t>(from + offset - lead, 0);
+    // The sinks start their segment a frame before the target, so that, playing, they
+    // show the frame at the target at once and the sound with it (not after what the
+    // lead decoded). Sound before that is dropped; at the end, all of it.
+    const bool atTheEnd = target > kEndOfStream / 2;
+    const std::optional<int64_t> segmentFrom =
+        atTheEnd ? std::nullopt : std::optional<int64_t>(std::max(target + offset - frame, from));
+    const FrameFloor::Floor audio{atTheEnd ? kEndOfStream : *segmentFrom, segmentFrom};
+    if (FindDemuxer() == Demuxer::RealMedia)
+        return Restart({target, segmentFrom}, audio);
+    floor.Arm({target, segmentFrom}, false);
+    m_audioFloor.Arm(audio, false);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    return gst_element_seek(m_pipeline.get(), 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, start,
-                            stop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop.value_or(GST_CLOCK_TIME_NONE));
+    // The program stream demuxer ends its segments at its estimate of the duration,
+    // which can fall before the last frames: it is told to play to the end.
+    const bool toTheEnd = !stop && FindDemuxer() == Demuxer::ProgramStream;
+    const bool sought = gst_element_seek(m_pipeline.get(), 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, from,
+                                         stop || toTheEnd ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                                         stop ? *stop + offset : GST_CLOCK_TIME_NONE);
+    if (!sought) {
+        floor.Disarm();
+        m_audioFloor.Disarm();
+    }
+    return sought;
+}
+
+// The RealMedia demuxer seeks only with an index, which files written by ffmpeg lack:
+// the file plays again from its start, stopped and back in the state it was in, with the
+// floors armed, so that it arrives at the target frame. Costs the decode up to the target.
+bool GraphSession::Restart(const FrameFloor::Floor& video, const FrameFloor::Floor& audio)
+{
+    const GstState state = TargetState();
+    if (state != GST_STATE_PAUSED && state != GST_STATE_PLAYING)
+        return false;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    // Nothing streams now.
+    m_videoSink->Floor().Arm(video, true);
+    m_audioFloor.Arm(audio, true);
+    // The clock that playing again selects is not a change of clock.
+    m_clocks = 0;
+    return gst_element_set_state(m_pipeline.get(), state) != GST_STATE_CHANGE_FAILURE;
 }
 
 void GraphSession::DumpDot(const char* label)

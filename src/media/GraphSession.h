@@ -77,11 +77,18 @@ public:
     int AudioStreams() const;
     int VideoStreams() const;
 
-    // Positions in nanoseconds.
+    // Positions in nanoseconds, counted from the first frame (a stream's start offset,
+    // as program streams have, is taken off). While paused, the position is that of
+    // the frame the grabber and the preview hold.
     std::optional<int64_t> Duration() const;
     std::optional<int64_t> Position() const;
-    // A flushing, accurate seek to start; stop is left as it is when absent.
+    // A flushing seek that shows the frame at start (the last frame whose time is at or
+    // before it; the last frame for a start at or past the end); stop is left as it is
+    // when absent.
     bool Seek(int64_t start, std::optional<int64_t> stop);
+
+    // True unless the last seek's frame is still to come.
+    bool FrameSettled() const { return !m_videoSink->Floor().Pending(); }
 
     // Counts a new clock; true for every clock after the pipeline's first.
     bool CountNewClock() { return ++m_clocks > 1; }
@@ -91,14 +98,21 @@ public:
 
 private:
     struct BusRelay;
+    // The demuxers whose seeks need more than an accurate seek.
+    enum class Demuxer { Unknown, Other, ProgramStream, RealMedia };
+    Demuxer FindDemuxer() const;
+    int64_t StartOffset() const;
+    bool Restart(const FrameFloor::Floor& video, const FrameFloor::Floor& audio);
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer relay);
 
     uint64_t m_generation;
     ElementPtr m_pipeline;
     std::unique_ptr<VideoSinkBin> m_videoSink;
-    GstElement* m_volume = nullptr;  // the audio sink's volume, owned by the pipeline
+    GstElement* m_volume = nullptr;                    // the audio sink's volume, owned by the pipeline
+    FrameFloor m_audioFloor{FrameFloor::Kind::Audio};  // on the volume's sink pad
     std::shared_ptr<BusRelay> m_relay;
     std::shared_ptr<RenderProgress> m_progress;
+    mutable Demuxer m_demuxer = Demuxer::Unknown;  // found after the render's preroll
     unsigned m_clocks = 0;
     unsigned m_dumps = 0;
 };

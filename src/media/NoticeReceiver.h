@@ -13,8 +13,10 @@ enum class ControlNotice { Play, Pause, Stop, FileRendering, FileRendered, Activ
 //                 the first one a pipeline selects, or the clock lost);
 //   Complete:     the media played to its end;
 //   ErrorAbort:   the media framework reported an error (never shown to the user);
+//   PositionSettled: the frame of a seek or a frame step is in place (the position
+//                 now names it);
 //   Other:        reserved for events without a code of their own.
-enum class GraphEventCode { ClockChanged, Complete, ErrorAbort, Other };
+enum class GraphEventCode { ClockChanged, Complete, ErrorAbort, PositionSettled, Other };
 
 struct GraphEvent {
     GraphEventCode code = GraphEventCode::Other;

@@ -56,6 +56,8 @@ VideoSinkBin::VideoSinkBin()
 
     GstPad* target = gst_element_get_static_pad(convert.get(), "sink");
     gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target));
+    // The floor sits where the decoded frames enter the conversion.
+    m_floor.Install(target);
     gst_object_unref(target);
 
     m_converted = bgr.get();

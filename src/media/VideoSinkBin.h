@@ -2,6 +2,7 @@
 
 // Media-layer internal: the video sink of one pipeline.
 
+#include "media/FrameFloor.h"
 #include "media/GstElements.h"
 
 #include <gst/app/gstappsink.h>
@@ -28,6 +29,8 @@ public:
     VideoSinkBin& operator=(const VideoSinkBin&) = delete;
 
     GstElement* bin() const { return m_bin.get(); }
+    // The floor under the decoded frames, before the conversion.
+    FrameFloor& Floor() { return m_floor; }
 
     // Routes the frames to the grabber and the preview (either may be absent).
     // UI thread, while the pipeline is in NULL; both must outlive the pipeline.
@@ -46,6 +49,7 @@ private:
     void PresentSample(GstSample* sample);
 
     ElementPtr m_bin;
+    FrameFloor m_floor;
     GstElement* m_converted = nullptr;       // owned by the bin
     GstElement* m_grabberElement = nullptr;  // owned by the bin
     GstElement* m_appSink = nullptr;         // owned by the bin

@@ -39,6 +39,8 @@ QString NameOf(media::GraphEventCode code)
             return QStringLiteral("Complete");
         case media::GraphEventCode::ErrorAbort:
             return QStringLiteral("ErrorAbort");
+        case media::GraphEventCode::PositionSettled:
+            return QStringLiteral("PositionSettled");
         case media::GraphEventCode::Other:
             return QStringLiteral("Other");
     }

@@ -259,32 +259,39 @@ private slots:
                  qPrintable(QString::number(ticks[seen].current)));
     }
 
-    // Paused, the release seeks exactly (the frame at the position is prerolled);
-    // the thumb stays where it was released and no tick touches the readout.
-    void pausedReleaseSeeksAndThumbStays()
+    // Paused, the release seeks exactly (the frame at the position is prerolled); once
+    // it is there, one update moves thumb and readout to that frame's time, and no
+    // tick follows.
+    void pausedReleaseSeeksAndUpdatesOnce()
     {
         PlayTenSeconds();
         Pause();
         const size_t seen = ticks.size();
         DragThumbTo(10);
         ReleaseLeft();
-        QTRY_COMPARE_WITH_TIMEOUT(Position(), int64_t{30'303'030}, 5000);
+        // 3030.303 ms falls in frame 75 (3000 to 3040 ms).
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), seen + 1, 5000);
+        QCOMPARE(ticks.back().current, 3000u);
+        QCOMPARE(Position(), int64_t{30'000'000});
         WaitSomeTicks();
         QCOMPARE(bar->value(), 10);
-        QCOMPARE(ticks.size(), seen);
+        QCOMPARE(ticks.size(), seen + 1);
 
         // Playing again, the readout goes on from where the release sent the media.
         graph->PlayGraph();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > seen, 5000);
-        QVERIFY2(ticks[seen].current >= 3030 && ticks[seen].current < 4500,
-                 qPrintable(QString::number(ticks[seen].current)));
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > seen + 1, 5000);
+        QVERIFY2(ticks[seen + 1].current >= 3000 && ticks[seen + 1].current < 4500,
+                 qPrintable(QString::number(ticks[seen + 1].current)));
 
+        // The end: the last frame (250 frames of 40 ms), thumb and readout at its time.
         Pause();
+        const size_t before = ticks.size();
         DragThumbTo(33);
         ReleaseLeft();
-        int64_t stop = 0;
-        QVERIFY(graph->GetStopPosition(stop));
-        QTRY_COMPARE_WITH_TIMEOUT(Position(), stop, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), before + 1, 5000);
+        QCOMPARE(ticks.back().current, 9960u);
+        QCOMPARE(Position(), int64_t{99'600'000});
+        QCOMPARE(bar->value(), 33);
     }
 
     void rightReleaseDoesNotSeek()

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QtDebug>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -114,6 +115,34 @@ QStringList RealMedia()
             QStringLiteral("%1")};
 }
 
+// Frame-numbered clips: 10 s at 25 frames/s, 250 frames, 160 x 120, key frames every
+// 25 frames, with a sine tone. Frame n carries n in its pixels (numberedFrameIndex).
+constexpr Info kNumbered{true, true, 160, 120, 250, 10.0};
+
+QStringList Numbered(const QStringList& codecs)
+{
+    // Eight columns of 20 pixels, bit k of the frame number in column k (bit 0 left):
+    // a set bit is a black square over a white one, a clear bit the other way round.
+    const QString frames = QStringLiteral(
+        "color=c=black:size=160x120:rate=25:duration=10,format=gray,"
+        "geq=lum='if(eq(lt(Y\\,60)\\,mod(floor(N/pow(2\\,floor(X/20)))\\,2))\\,16\\,235)',"
+        "format=yuv420p");
+    return QStringList{QStringLiteral("-v"),
+                       QStringLiteral("error"),
+                       QStringLiteral("-y"),
+                       QStringLiteral("-f"),
+                       QStringLiteral("lavfi"),
+                       QStringLiteral("-i"),
+                       frames,
+                       QStringLiteral("-f"),
+                       QStringLiteral("lavfi"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=10"),
+                       QStringLiteral("-g"),
+                       QStringLiteral("25")} +
+           codecs + QStringList{QStringLiteral("%1")};
+}
+
 const std::map<QString, Recipe>& Recipes()
 {
     static const std::map<QString, Recipe> recipes = [] {
@@ -184,6 +213,24 @@ const std::map<QString, Recipe>& Recipes()
                      {},
                      600};
         r[QStringLiteral("bench-1080p30.mp4")] = bench;
+
+        const auto numbered = [&r](const char* type, const char* codecs) {
+            r[QStringLiteral("numbered.%1").arg(QLatin1String(type))] = {
+                kNumbered, {}, Numbered(QString::fromLatin1(codecs).split(QLatin1Char(' '))), {}};
+        };
+        numbered("mpg", "-c:v mpeg1video -b:v 800k -c:a mp2 -ar 44100 -f mpeg");
+        numbered("dat", "-c:v mpeg1video -b:v 800k -c:a mp2 -ar 44100 -f mpeg");
+        numbered("vob", "-c:v mpeg2video -b:v 800k -c:a ac3 -f vob");
+        numbered("wmv", "-c:v wmv2 -b:v 800k -c:a wmav2 -f asf");
+        // MP2 sound: an MP3 encoder's delay makes ffmpeg's AVI writer skip the second frame.
+        numbered("avi", "-c:v mpeg4 -b:v 800k -c:a mp2 -f avi");
+        numbered("rm", "-c:v rv20 -b:v 800k -c:a ac3 -f rm");
+        numbered("rmvb", "-c:v rv20 -b:v 800k -c:a ac3 -f rm");
+        numbered("mkv", "-c:v libx264 -c:a libvorbis -f matroska");
+        numbered("mov", "-c:v libx264 -c:a aac -f mov");
+        numbered("flv", "-c:v flv -b:v 800k -c:a libmp3lame -ar 44100 -f flv");
+        numbered("mp4", "-c:v libx264 -c:a aac -f mp4");
+        numbered("webm", "-c:v libvpx -b:v 800k -c:a libvorbis -f webm");
         return r;
     }();
     return recipes;
@@ -317,6 +364,39 @@ QByteArray rawAviFrame(const QString& path, int index)
     };
     int seen = 0;
     return walk(0, data.size(), seen);
+}
+
+}  // namespace Fixtures
+
+namespace Fixtures {
+
+int numberedFrameIndex(const QByteArray& frame, int width, int height, int stride)
+{
+    if (width < 160 || height < 120 || frame.size() < static_cast<qsizetype>(stride) * height)
+        return -1;
+    // Green of the pixel at (x, y), y counted from the top of the bottom-up frame.
+    const auto green = [&](int x, int y) {
+        return static_cast<uchar>(frame[static_cast<qsizetype>(height - 1 - y) * stride + x * 3 + 1]);
+    };
+    int index = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int x = (bit * 20 + 10) * width / 160;
+        const int top = green(x, height / 4);
+        const int bottom = green(x, height * 3 / 4);
+        if (std::abs(top - bottom) < 64)
+            return -1;  // not a numbered frame
+        if (top < bottom)
+            index |= 1 << bit;
+    }
+    return index;
+}
+
+QStringList numberedVideos()
+{
+    QStringList names;
+    for (const QString& clip : playableVideos())
+        names << QStringLiteral("numbered.") + QFileInfo(clip).suffix();
+    return names;
 }
 
 }  // namespace Fixtures

@@ -30,6 +30,11 @@
 //                     the same rows without fill bytes). The fill bytes at the end of each
 //                     row (161 x 121: the last byte of each 484-byte row) carry no picture
 //                     and are not defined: compare the first width x 3 bytes of each row.
+//   numbered.mpg numbered.dat numbered.vob numbered.wmv numbered.avi numbered.rm
+//   numbered.rmvb numbered.mkv numbered.mov numbered.flv numbered.mp4 numbered.webm
+//                     10 s, 160 x 120, 25 frames/s, 250 frames, a key frame every 25
+//                     frames, a sine tone (Debian's ffmpeg, the codecs a user meets in
+//                     each type). Frame n shows n in binary: numberedFrameIndex reads it.
 //   bench-1080p30.mp4 10 s, 1920 x 1080, 30 frames/s H.264 (8 Mbit/s) with AAC audio.
 namespace Fixtures {
 
@@ -55,5 +60,12 @@ QStringList playableVideos();
 // The index-th video frame stored in an uncompressed AVI (the bytes of its n-th
 // "00db"/"00dc" chunk), read straight from the file; empty when there is none.
 QByteArray rawAviFrame(const QString& path, int index);
+
+// The frame number a frame of a numbered.* clip shows (a bottom-up 24-bit BGR frame
+// as the grabber delivers it); -1 when it shows none.
+int numberedFrameIndex(const QByteArray& frame, int width, int height, int stride);
+
+// numbered.* for the twelve types of playableVideos, in the same order.
+QStringList numberedVideos();
 
 }  // namespace Fixtures

@@ -1,0 +1,169 @@
+// Exact frames in every container: seeks while paused and while playing land on the
+// frame at their target (the last frame for the end), positions count from the first
+// frame, and a paused seek's position names the frame it shows. Real pipelines on
+// frame-numbered clips of the twelve types.
+#include "Fixtures.h"
+#include "MediaTestKit.h"
+#include "media/FilterGraph.h"
+#include "media/MediaInit.h"
+
+#include <QTest>
+#include <mutex>
+#include <vector>
+
+using media::GraphState;
+using media::TFilterGraph;
+
+namespace {
+
+constexpr int64_t kUnitsPerSecond = 10'000'000;  // 100-ns units
+constexpr int64_t kFrameUnits = kUnitsPerSecond / 25;
+constexpr int kLastFrame = 249;
+
+// The frame numbers the grabber delivered, in order.
+class IndexRecorder {
+public:
+    void Install(media::TSampleGrabber& grabber)
+    {
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+            const std::optional<media::ConnectedFormat> format = sender->GetConnectedMediaType();
+            int index = -1;
+            if (format && format->height > 0) {
+                const QByteArray frame(static_cast<const char*>(buffer), length);
+                index = Fixtures::numberedFrameIndex(frame, format->width, format->height,
+                                                     static_cast<int>(format->sizeImage) / format->height);
+            }
+            std::lock_guard lock(m_mutex);
+            m_indices.push_back(index);
+        });
+    }
+    int count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_indices.size());
+    }
+    int at(int n) const
+    {
+        std::lock_guard lock(m_mutex);
+        return n < static_cast<int>(m_indices.size()) ? m_indices[static_cast<size_t>(n)] : -2;
+    }
+    int last() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_indices.empty() ? -2 : m_indices.back();
+    }
+
+private:
+    mutable std::mutex m_mutex;  // streaming thread (delivery) and UI thread (test reads)
+    std::vector<int> m_indices;
+};
+
+struct Target {
+    const char* what;
+    int64_t units;  // -1: the stop position
+    int frame;
+};
+
+// First frame, a key frame, between key frames, between two frames, the last frame, the
+// stop position, and back near the start.
+const std::vector<Target> kTargets{
+    {"first frame", 0, 0},
+    {"1.818 s", 18'181'818, 45},
+    {"key frame", 3 * kUnitsPerSecond, 75},
+    {"between two frames", 50'200'000, 125},
+    {"a millisecond before a frame", 80'390'000, 200},
+    {"back to 0.5 s", 5'000'000, 12},
+    {"last frame", 99'600'000, kLastFrame},
+    {"stop position", -1, kLastFrame},
+};
+
+int CountOf(const QStringList& log, const QString& entry)
+{
+    return static_cast<int>(log.count(entry));
+}
+
+}  // namespace
+
+class TestExactFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        media::InitializeMedia(nullptr, nullptr);
+        mediatest::UseSilentAudioSink();
+    }
+
+    void seeks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("paused");
+        for (const QString& name : Fixtures::numberedVideos()) {
+            QTest::newRow(qPrintable(name + QStringLiteral(" paused"))) << name << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(" playing"))) << name << false;
+        }
+    }
+
+    void seeks()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, paused);
+        const QString path = Fixtures::path(file);
+        QVERIFY(!path.isEmpty());
+        mediatest::Rig rig;
+        IndexRecorder indices;
+        indices.Install(rig.grabber);
+        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+
+        // Rendered: the first frame is there, at position 0, and the length is known.
+        QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0, true, 5000);
+        QCOMPARE(indices.at(0), 0);
+        int64_t position = -1;
+        QVERIFY(rig.graph.GetCurrentPosition(position));
+        QCOMPARE(position, 0);
+        int64_t duration = 0;
+        QVERIFY(rig.graph.GetDuration(duration));
+        QVERIFY2(duration > 98 * kUnitsPerSecond / 10 && duration < 102 * kUnitsPerSecond / 10,
+                 qPrintable(QString::number(duration)));
+
+        if (paused) {
+            rig.graph.PauseGraph();
+        } else {
+            rig.graph.PlayGraph();
+            QTRY_VERIFY_WITH_TIMEOUT(indices.count() > 3, 5000);
+        }
+
+        for (const Target& target : kTargets) {
+            int64_t stop = 0;
+            QVERIFY(rig.graph.GetStopPosition(stop));
+            const int64_t units = target.units < 0 ? stop : target.units;
+            const int settled = CountOf(rig.receiver.log, QStringLiteral("event PositionSettled"));
+            const int before = indices.count();
+            QVERIFY2(rig.graph.SetPositions(units, -1), target.what);
+            const int returned = indices.count();
+            // The first frame after the seek is the target's. While playing, the frames
+            // that came while the seek was being made still follow the earlier ones.
+            int first = before;
+            if (!paused)
+                while (first < returned && before > 0 &&
+                       indices.at(first) == indices.at(before - 1) + first - before + 1)
+                    ++first;
+            QTRY_VERIFY2_WITH_TIMEOUT(indices.count() > first, target.what, 10000);
+            QVERIFY2(indices.at(first) == target.frame, qPrintable(QStringLiteral("%1: frame %2, expected %3")
+                                                                       .arg(QLatin1String(target.what))
+                                                                       .arg(indices.at(first))
+                                                                       .arg(target.frame)));
+            if (!paused)
+                continue;
+            // Paused: the frame stays, and the position names its time.
+            QTRY_VERIFY2_WITH_TIMEOUT(CountOf(rig.receiver.log, QStringLiteral("event PositionSettled")) > settled,
+                                      target.what, 10000);
+            QCOMPARE(indices.count(), before + 1);
+            QVERIFY(rig.graph.GetCurrentPosition(position));
+            QVERIFY2(std::abs(position - target.frame * kFrameUnits) <= kFrameUnits / 8,
+                     qPrintable(QStringLiteral("%1: position %2").arg(QLatin1String(target.what)).arg(position)));
+        }
+    }
+};
+
+QTEST_MAIN(TestExactFrames)
+#include "tst_media_exact_frames.moc"
