@@ -285,6 +285,21 @@ bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
     return sought;
 }
 
+bool TFilterGraph::StepFrame(int direction)
+{
+    if (!m_session || direction == 0)
+        return false;
+    if (GetGraphState() == GraphState::Playing)
+        PauseGraph();
+    const std::optional<int64_t> shown = m_session->ShownFrame();
+    if (!shown)
+        return false;
+    // Half a frame into the next or the previous frame: the seek's floor finds that frame.
+    const int64_t frame = m_session->FrameDuration();
+    const int64_t target = *shown + (direction > 0 ? frame + frame / 2 : -frame / 2);
+    return SetPositions(std::max<int64_t>(target, 0) / kNanosecondsPerUnit, -1);
+}
+
 TFilterGraph::Inspection TFilterGraph::Inspect() const
 {
     if (!m_session)

@@ -83,6 +83,10 @@ public:
     // position, leaves the stop position unchanged.
     bool SetPositions(int64_t current, int64_t stop);
 
+    // One frame on (direction > 0) or back (< 0) from the frame shown, by an exact seek;
+    // a playing graph pauses first. False without a graph or a frame.
+    bool StepFrame(int direction);
+
     // What the current graph holds, for inspection (all 0 without a graph).
     struct Inspection {
         int audioStreams = 0;

@@ -87,6 +87,10 @@ public:
     // when absent.
     bool Seek(int64_t start, std::optional<int64_t> stop);
 
+    // The time of the frame the grabber and the preview hold, counted from the first
+    // frame; the duration of one frame.
+    std::optional<int64_t> ShownFrame() const { return m_videoSink->Floor().LastFrame(); }
+    int64_t FrameDuration() const { return m_videoSink->Floor().FrameDuration(); }
     // True unless the last seek's frame is still to come.
     bool FrameSettled() const { return !m_videoSink->Floor().Pending(); }
 

@@ -163,6 +163,59 @@ private slots:
                      qPrintable(QStringLiteral("%1: position %2").arg(QLatin1String(target.what)).arg(position)));
         }
     }
+
+    // Steps, paused, forward and back across the key frame at 25: consecutive frames,
+    // and the position names each.
+    void steps_data()
+    {
+        QTest::addColumn<QString>("file");
+        // Not VOB yet: its MPEG-2 decoder stamps the frames around a key frame wrongly
+        // (one time missing, the next one twice), so a step by time skips a frame there.
+        for (const QString& name : Fixtures::numberedVideos())
+            if (!name.endsWith(QLatin1String(".vob")))
+                QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void steps()
+    {
+        QFETCH(QString, file);
+        const QString path = Fixtures::path(file);
+        QVERIFY(!path.isEmpty());
+        mediatest::Rig rig;
+        IndexRecorder indices;
+        indices.Install(rig.grabber);
+        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+        // A step while playing pauses first.
+        rig.graph.PlayGraph();
+        QTRY_VERIFY_WITH_TIMEOUT(indices.count() > 3, 5000);
+        QVERIFY(rig.graph.SetPositions(20 * kFrameUnits, -1));
+        QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0 && indices.last() >= 20, true, 10000);
+        const auto step = [&](int direction) {
+            const int settled = CountOf(rig.receiver.log, QStringLiteral("event PositionSettled"));
+            const int before = indices.count();
+            if (!rig.graph.StepFrame(direction))
+                return -3;
+            if (!QTest::qWaitFor(
+                    [&] { return CountOf(rig.receiver.log, QStringLiteral("event PositionSettled")) > settled; },
+                    10000))
+                return -4;
+            return indices.count() > before ? indices.last() : -5;
+        };
+        int expected = step(1);
+        QVERIFY2(expected > 20, qPrintable(QString::number(expected)));
+        QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
+        for (int i = 0; i < 8; ++i) {
+            ++expected;
+            QCOMPARE(step(1), expected);
+        }
+        for (int i = 0; i < 10; ++i) {
+            --expected;
+            QCOMPARE(step(-1), expected);
+            int64_t position = -1;
+            QVERIFY(rig.graph.GetCurrentPosition(position));
+            QVERIFY(std::abs(position - expected * kFrameUnits) <= kFrameUnits / 8);
+        }
+    }
 };
 
 QTEST_MAIN(TestExactFrames)
