@@ -2,6 +2,7 @@
 
 #include "media/AudioSink.h"
 #include "media/RenderProgress.h"
+#include "media/StreamColourRange.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -61,6 +62,7 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
 
     g_object_set(pipeline.get(), "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, "video-sink",
                  videoSink->bin(), "audio-sink", audioSink.bin.get(), nullptr);
+    KeepStreamColourRange(pipeline.get());
     m_volume = audioSink.volume;
     GstPad* audioPad = gst_element_get_static_pad(audioSink.volume, "sink");
     m_audioFloor.Install(audioPad);

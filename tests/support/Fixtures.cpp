@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace Fixtures {
 
@@ -143,6 +144,48 @@ QStringList Numbered(const QStringList& codecs)
            codecs + QStringList{QStringLiteral("%1")};
 }
 
+// Colour bars (colourBarRgb) of 40 x 120 pixels side by side, 240 x 120, 10 frames,
+// converted to Y'CbCr 4:4:4 with the given matrix and range, H.264 lossless, tagged so
+// in the stream and the container.
+QStringList ColourBars(const QString& matrix, bool full, const QString& format)
+{
+    QString graph;
+    const std::vector<Rgb> bars = colourBarRgb();
+    for (size_t i = 0; i < bars.size(); ++i)
+        graph += QStringLiteral("color=c=0x%1%2%3:s=40x120:r=25:d=0.4[b%4];")
+                     .arg(bars[i].r, 2, 16, QLatin1Char('0'))
+                     .arg(bars[i].g, 2, 16, QLatin1Char('0'))
+                     .arg(bars[i].b, 2, 16, QLatin1Char('0'))
+                     .arg(i);
+    for (size_t i = 0; i < bars.size(); ++i)
+        graph += QStringLiteral("[b%1]").arg(i);
+    const QString space = matrix == QLatin1String("bt601") ? QStringLiteral("smpte170m") : QStringLiteral("bt709");
+    graph += QStringLiteral("hstack=inputs=%1,scale=out_color_matrix=%2:out_range=%3,format=yuv444p")
+                 .arg(bars.size())
+                 .arg(matrix == QLatin1String("bt601") ? QStringLiteral("bt601") : QStringLiteral("bt709"),
+                      full ? QStringLiteral("full") : QStringLiteral("limited"));
+    return QStringList{QStringLiteral("-v"),
+                       QStringLiteral("error"),
+                       QStringLiteral("-y"),
+                       QStringLiteral("-filter_complex"),
+                       graph,
+                       QStringLiteral("-c:v"),
+                       QStringLiteral("libx264"),
+                       QStringLiteral("-qp"),
+                       QStringLiteral("0"),
+                       QStringLiteral("-colorspace"),
+                       space,
+                       QStringLiteral("-color_primaries"),
+                       space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
+                       QStringLiteral("-color_trc"),
+                       space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
+                       QStringLiteral("-color_range"),
+                       full ? QStringLiteral("pc") : QStringLiteral("tv"),
+                       QStringLiteral("-f"),
+                       format,
+                       QStringLiteral("%1")};
+}
+
 const std::map<QString, Recipe>& Recipes()
 {
     static const std::map<QString, Recipe> recipes = [] {
@@ -213,6 +256,16 @@ const std::map<QString, Recipe>& Recipes()
                      {},
                      600};
         r[QStringLiteral("bench-1080p30.mp4")] = bench;
+
+        for (const QString& name : colourBarVideos()) {
+            const QStringList parts = QFileInfo(name).completeBaseName().split(QLatin1Char('-'));
+            r[name] = {
+                Info{true, false, 240, 120, 10, 0.4},
+                {},
+                ColourBars(parts.value(1), parts.value(2) == QLatin1String("full"),
+                           name.endsWith(QLatin1String(".mp4")) ? QStringLiteral("mp4") : QStringLiteral("matroska")),
+                {}};
+        }
 
         const auto numbered = [&r](const char* type, const char* codecs) {
             r[QStringLiteral("numbered.%1").arg(QLatin1String(type))] = {
@@ -396,6 +449,26 @@ QStringList numberedVideos()
     QStringList names;
     for (const QString& clip : playableVideos())
         names << QStringLiteral("numbered.") + QFileInfo(clip).suffix();
+    return names;
+}
+
+}  // namespace Fixtures
+
+namespace Fixtures {
+
+std::vector<Rgb> colourBarRgb()
+{
+    return {{180, 120, 100}, {100, 150, 120}, {110, 110, 170}, {235, 235, 235}, {20, 20, 20}, {128, 128, 128}};
+}
+
+QStringList colourBarVideos()
+{
+    QStringList names;
+    for (const char* matrix : {"bt601", "bt709"})
+        for (const char* range : {"limited", "full"})
+            for (const char* type : {"mp4", "mkv"})
+                names << QStringLiteral("bars-%1-%2.%3")
+                             .arg(QLatin1String(matrix), QLatin1String(range), QLatin1String(type));
     return names;
 }
 

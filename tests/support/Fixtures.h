@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Media files for tests, generated on first use with gst-launch-1.0 (and Debian's
 // ffmpeg for RealMedia, which GStreamer cannot write) into the folder named by
@@ -35,6 +36,10 @@
 //                     10 s, 160 x 120, 25 frames/s, 250 frames, a key frame every 25
 //                     frames, a sine tone (Debian's ffmpeg, the codecs a user meets in
 //                     each type). Frame n shows n in binary: numberedFrameIndex reads it.
+//   bars-bt601-limited.mp4 (and bt601/bt709 x limited/full x mp4/mkv)
+//                     240 x 120, 10 frames, six colour bars (colourBarRgb) converted with
+//                     that matrix and range to 4:4:4, H.264 lossless, tagged so in the
+//                     stream and the container (Debian's ffmpeg).
 //   bench-1080p30.mp4 10 s, 1920 x 1080, 30 frames/s H.264 (8 Mbit/s) with AAC audio.
 namespace Fixtures {
 
@@ -67,5 +72,16 @@ int numberedFrameIndex(const QByteArray& frame, int width, int height, int strid
 
 // numbered.* for the twelve types of playableVideos, in the same order.
 QStringList numberedVideos();
+
+// The colours of the bars-* clips, left to right (each bar 40 pixels wide).
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+std::vector<Rgb> colourBarRgb();
+
+// bars-{bt601,bt709}-{limited,full}.{mp4,mkv}.
+QStringList colourBarVideos();
 
 }  // namespace Fixtures

@@ -1,0 +1,174 @@
+#include "media/H264FullRange.h"
+
+#include <vector>
+
+namespace media {
+
+namespace {
+
+// Reads the bits of an RBSP; reading past its end sets `failed` and gives zeros.
+class BitReader {
+public:
+    explicit BitReader(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+    bool failed = false;
+
+    uint32_t Bits(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (m_bit >= m_bytes.size() * 8) {
+                failed = true;
+                return 0;
+            }
+            value = (value << 1) | ((m_bytes[m_bit / 8] >> (7 - m_bit % 8)) & 1u);
+            ++m_bit;
+        }
+        return value;
+    }
+    bool Flag() { return Bits(1) != 0; }
+    // Exp-Golomb, unsigned and signed.
+    uint32_t Ue()
+    {
+        int zeros = 0;
+        while (!failed && !Flag()) {
+            if (++zeros > 31) {
+                failed = true;
+                return 0;
+            }
+        }
+        return (zeros == 0 ? 0 : ((1u << zeros) - 1 + Bits(zeros)));
+    }
+    int32_t Se()
+    {
+        const uint32_t code = Ue();
+        return (code & 1u) ? static_cast<int32_t>((code + 1) / 2) : -static_cast<int32_t>(code / 2);
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_bit = 0;
+};
+
+// The payload without the emulation prevention bytes (00 00 03 -> 00 00).
+std::vector<uint8_t> Rbsp(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    int zeros = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (zeros >= 2 && data[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = data[i] == 0 ? zeros + 1 : 0;
+        bytes.push_back(data[i]);
+    }
+    return bytes;
+}
+
+void SkipScalingList(BitReader& bits, int size)
+{
+    int last = 8;
+    int next = 8;
+    for (int j = 0; j < size && !bits.failed; ++j) {
+        if (next != 0)
+            next = (last + bits.Se() + 256) % 256;
+        last = next == 0 ? last : next;
+    }
+}
+
+bool HasChromaFormat(uint32_t profile)
+{
+    switch (profile) {
+        case 100:
+        case 110:
+        case 122:
+        case 244:
+        case 44:
+        case 83:  // NOLINT(bugprone-branch-clone)
+        case 86:
+        case 118:
+        case 128:
+        case 138:
+        case 139:
+        case 134:
+        case 135:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<bool> H264SpsFullRange(const uint8_t* nal, size_t size)
+{
+    if (!nal || size < 4 || (nal[0] & 0x1f) != 7)
+        return std::nullopt;
+    BitReader bits(Rbsp(nal + 1, size - 1));
+    const uint32_t profile = bits.Bits(8);
+    bits.Bits(16);  // constraint flags, level
+    bits.Ue();      // seq_parameter_set_id
+    if (HasChromaFormat(profile)) {
+        const uint32_t chroma = bits.Ue();
+        if (chroma == 3)
+            bits.Flag();  // separate_colour_plane_flag
+        bits.Ue();        // bit_depth_luma_minus8
+        bits.Ue();        // bit_depth_chroma_minus8
+        bits.Flag();      // qpprime_y_zero_transform_bypass_flag
+        if (bits.Flag()) {
+            for (int i = 0; i < (chroma != 3 ? 8 : 12) && !bits.failed; ++i)
+                if (bits.Flag())
+                    SkipScalingList(bits, i < 6 ? 16 : 64);
+        }
+    }
+    bits.Ue();  // log2_max_frame_num_minus4
+    const uint32_t order = bits.Ue();
+    if (order == 0) {
+        bits.Ue();
+    } else if (order == 1) {
+        bits.Flag();
+        bits.Se();
+        bits.Se();
+        const uint32_t cycle = bits.Ue();
+        for (uint32_t i = 0; i < cycle && !bits.failed; ++i)
+            bits.Se();
+    }
+    bits.Ue();    // max_num_ref_frames
+    bits.Flag();  // gaps_in_frame_num_value_allowed_flag
+    bits.Ue();    // pic_width_in_mbs_minus1
+    bits.Ue();    // pic_height_in_map_units_minus1
+    if (!bits.Flag())
+        bits.Flag();  // mb_adaptive_frame_field_flag
+    bits.Flag();      // direct_8x8_inference_flag
+    if (bits.Flag())
+        for (int i = 0; i < 4; ++i)
+            bits.Ue();  // frame cropping
+    if (!bits.Flag() || bits.failed)
+        return std::nullopt;  // no VUI
+    if (bits.Flag() && bits.Bits(8) == 255)
+        bits.Bits(32);  // sar_width, sar_height
+    if (bits.Flag())
+        bits.Flag();  // overscan_appropriate_flag
+    if (!bits.Flag())
+        return std::nullopt;  // no video signal type
+    bits.Bits(3);             // video_format
+    const bool full = bits.Flag();
+    if (bits.failed)
+        return std::nullopt;
+    return full;
+}
+
+std::optional<bool> AvcConfigFullRange(const uint8_t* record, size_t size)
+{
+    // version, profile, compatibility, level, length size, then the parameter sets.
+    if (!record || size < 8 || record[0] != 1 || (record[5] & 0x1f) == 0)
+        return std::nullopt;
+    const size_t length = (static_cast<size_t>(record[6]) << 8) | record[7];
+    if (8 + length > size)
+        return std::nullopt;
+    return H264SpsFullRange(record + 8, length);
+}
+
+}  // namespace media

@@ -1,0 +1,102 @@
+// True colours: each clip's matrix and range are honoured in the 24-bit frames, in MP4
+// as in MKV. Real pipelines on lossless colour-bar clips of known RGB.
+#include "Fixtures.h"
+#include "MediaTestKit.h"
+#include "media/FilterGraph.h"
+#include "media/MediaInit.h"
+
+#include <QTest>
+#include <mutex>
+
+using media::TFilterGraph;
+
+namespace {
+
+// The last frame the grabber delivered, with its format.
+class LastFrame {
+public:
+    void Install(media::TSampleGrabber& grabber)
+    {
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+            const std::optional<media::ConnectedFormat> format = sender->GetConnectedMediaType();
+            std::lock_guard lock(m_mutex);
+            if (format)
+                m_format = *format;
+            m_frame = QByteArray(static_cast<const char*>(buffer), length);
+        });
+    }
+    QByteArray frame(media::ConnectedFormat& format) const
+    {
+        std::lock_guard lock(m_mutex);
+        format = m_format;
+        return m_frame;
+    }
+
+private:
+    mutable std::mutex m_mutex;  // streaming thread (delivery) and UI thread (test reads)
+    QByteArray m_frame;
+    media::ConnectedFormat m_format;
+};
+
+}  // namespace
+
+class TestColours : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        media::InitializeMedia(nullptr, nullptr);
+        mediatest::UseSilentAudioSink();
+    }
+
+    void barsKeepTheirColours_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& name : Fixtures::colourBarVideos())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    // The middle of each bar within 3 levels of its RGB; limited range within 6: the
+    // conversion's 8-bit path (videoconvert) comes out 2 to 5 levels low there (one more
+    // is the clip's own rounding), and an exact path (through 16-bit RGB) costs five
+    // times as much per frame.
+    void barsKeepTheirColours()
+    {
+        QFETCH(QString, file);
+        const int tolerance = file.contains(QLatin1String("-full")) ? 3 : 6;
+        const QString path = Fixtures::path(file);
+        QVERIFY(!path.isEmpty());
+        mediatest::Rig rig;
+        LastFrame last;
+        last.Install(rig.grabber);
+        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+        media::ConnectedFormat format;
+        QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
+        const QByteArray frame = last.frame(format);
+        QCOMPARE(format.width, 240);
+        QCOMPARE(format.height, 120);
+        const int stride = static_cast<int>(format.sizeImage) / format.height;
+        const std::vector<Fixtures::Rgb> bars = Fixtures::colourBarRgb();
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const int x = static_cast<int>(i) * 40 + 20;
+            const auto* pixel = reinterpret_cast<const uchar*>(frame.constData() + 60 * stride + x * 3);
+            const int b = pixel[0];
+            const int g = pixel[1];
+            const int r = pixel[2];
+            const QString seen = QStringLiteral("bar %1: %2,%3,%4, made as %5,%6,%7")
+                                     .arg(i)
+                                     .arg(r)
+                                     .arg(g)
+                                     .arg(b)
+                                     .arg(bars[i].r)
+                                     .arg(bars[i].g)
+                                     .arg(bars[i].b);
+            QVERIFY2(std::abs(r - bars[i].r) <= tolerance && std::abs(g - bars[i].g) <= tolerance &&
+                         std::abs(b - bars[i].b) <= tolerance,
+                     qPrintable(seen));
+        }
+    }
+};
+
+QTEST_MAIN(TestColours)
+#include "tst_media_colours.moc"
