@@ -39,6 +39,8 @@ class TFrmSelDir;
 // The main window: every control the user operates, the preview, the picture
 // area and the media graph. Handlers are named after their control and event;
 // each runs inside ui::Guarded.
+enum class FrameKey;
+
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -102,6 +104,7 @@ public:
     // the command line and a file dropped on the window all open a file through here.
     void OpenMediaFile(const QString& path);
     void btnPauseClick();
+    void FrameKeyPress(FrameKey key);
     void btnGetPicClick();
     void btnGetMorePicClick();
     void btnAddDirClick();

@@ -133,6 +133,8 @@ void TFrmMain::BuildLayout()
 
     dstbPosition = Place(new media::TDSTrackBar(Panel2), "dstbPosition", 4, 133, 164, 20);
     dstbPosition->setToolTip(QStringLiteral("播放进度"));
+    btnPause->setToolTip(QStringLiteral("暂停/继续（空格）"));
+    Image->setToolTip(QStringLiteral("逐帧：“.”或 → 下一帧，“,”或 ← 上一帧（播放时先暂停）；右键菜单也有"));
 
     tbVol = Place(new ui::TrackBar(Panel2), "tbVol", 178, 133, 100, 20);
     tbVol->setToolTip(QStringLiteral("音量"));

@@ -1,6 +1,8 @@
 // Opening a video, pause and continue, volume, and the position readout.
 #include "main/FrmMain.h"
 
+#include "main/FrameKeys.h"
+
 #include "main/PositionReadout.h"
 #include "media/FilterGraph.h"
 #include "ui/Focus.h"
@@ -43,6 +45,22 @@ void TFrmMain::btnPauseClick()
         btnPause->setText(QStringLiteral("继续"));
     }
     ui::FocusTo(lstFn);
+}
+
+// One frame on or back (a playing graph pauses first), or pause and continue.
+void TFrmMain::FrameKeyPress(FrameKey key)
+{
+    if (key == FrameKey::PauseContinue) {
+        btnPauseClick();
+        return;
+    }
+    if (key == FrameKey::None || !FilterGraph->Active())
+        return;
+    const GraphState state = FilterGraph->GetGraphState();
+    if (state != GraphState::Playing && state != GraphState::Paused)
+        return;
+    FilterGraph->StepFrame(key == FrameKey::StepForward ? 1 : -1);
+    btnPause->setText(QStringLiteral("继续"));
 }
 
 void TFrmMain::tbVolChange()
