@@ -333,7 +333,12 @@ private slots:
         int64_t stop = 0;
         QVERIFY(graph->GetStopPosition(stop));
         graph->SetPositions(80'000'000, stop);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.back().current >= 8000, 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks.back().current >= 8000,
+                                  qPrintable(QStringLiteral("ticks %1, last %2, position %3")
+                                                 .arg(ticks.size())
+                                                 .arg(ticks.back().current)
+                                                 .arg(Position())),
+                                  5000);
 
         graph->setActive(false);
         QVERIFY(!bar->HoldsSeeking());
