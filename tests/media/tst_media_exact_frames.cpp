@@ -188,8 +188,12 @@ private slots:
         // A step while playing pauses first.
         rig.graph.PlayGraph();
         QTRY_VERIFY_WITH_TIMEOUT(indices.count() > 3, 5000);
+        const int settledBefore = CountOf(rig.receiver.log, QStringLiteral("event PositionSettled"));
         QVERIFY(rig.graph.SetPositions(20 * kFrameUnits, -1));
         QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0 && indices.last() >= 20, true, 10000);
+        // That seek's notice first, so that it is not taken for the step's.
+        QTRY_VERIFY_WITH_TIMEOUT(CountOf(rig.receiver.log, QStringLiteral("event PositionSettled")) > settledBefore,
+                                 10000);
         const auto step = [&](int direction) {
             const int settled = CountOf(rig.receiver.log, QStringLiteral("event PositionSettled"));
             const int before = indices.count();
