@@ -338,7 +338,7 @@ private slots:
                                                  .arg(ticks.size())
                                                  .arg(ticks.back().current)
                                                  .arg(Position())),
-                                  5000);
+                                  15000);  // an exact seek decodes from the key frame before it
 
         graph->setActive(false);
         QVERIFY(!bar->HoldsSeeking());
