@@ -73,13 +73,13 @@ int main(int argc, char** argv)
 
     graph.setActive(true);
     // The render finishes in the background, as the graph plays.
-    QObject::connect(&graph, &media::TFilterGraph::renderFinished, [&argv](int result) {
-        if (result != media::TFilterGraph::kResultOk) {
+    QObject::connect(&graph, &media::TFilterGraph::renderFinished, [&argv](media::RenderResult result) {
+        if (result != media::RenderResult::Ok) {
             std::fprintf(stderr, "cannot render %s\n", argv[1]);
             QCoreApplication::exit(1);
         }
     });
-    if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::TFilterGraph::kResultPending) {
+    if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::RenderResult::Pending) {
         std::fprintf(stderr, "cannot render %s\n", argv[1]);
         return 1;
     }

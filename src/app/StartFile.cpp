@@ -59,11 +59,11 @@ void StartFile::Open()
         Fail(QFileInfo::exists(m_path) ? QStringLiteral("not a file") : QStringLiteral("no such file"));
         return;
     }
-    const int result = m_window.FilterGraph->RenderResult();
-    if (result == TFilterGraph::kResultPending) {
+    const media::RenderResult result = m_window.FilterGraph->LastRenderResult();
+    if (result == media::RenderResult::Pending) {
         connect(m_window.FilterGraph, &TFilterGraph::renderFinished, this, &StartFile::RenderFinished,
                 Qt::SingleShotConnection);
-    } else if (result != TFilterGraph::kResultOk) {
+    } else if (result != media::RenderResult::Ok) {
         Fail(QStringLiteral("cannot be played"));
         return;
     }
@@ -73,9 +73,9 @@ void StartFile::Open()
     }
 }
 
-void StartFile::RenderFinished(int result)
+void StartFile::RenderFinished(media::RenderResult result)
 {
-    if (result != TFilterGraph::kResultOk)
+    if (result != media::RenderResult::Ok)
         Fail(QStringLiteral("cannot be played"));
     else if (m_firstFrame && m_window.FilterGraph->Inspect().videoStreams == 0)
         Fail(QStringLiteral("has no video"));  // it plays, but no frame will come

@@ -6,6 +6,9 @@
 #include <memory>
 
 class TFrmMain;
+namespace media {
+enum class RenderResult;
+}
 
 // The FILE of the command line, opened in the window as the open dialog's choice is.
 // A file that cannot be played stays silent in the window, as from the dialog, and is
@@ -22,7 +25,7 @@ public:
     void Open();
 
 private:
-    void RenderFinished(int result);
+    void RenderFinished(media::RenderResult result);
     void CheckPicture();
     void Fail(const QString& why);
 

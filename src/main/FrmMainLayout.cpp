@@ -78,7 +78,7 @@ void TFrmMain::BuildLayout()
     FilterGraph = new media::TFilterGraph(this);
     FilterGraph->setObjectName(QStringLiteral("FilterGraph"));
     FilterGraph->GraphEdit = true;
-    FilterGraph->LinearVolume = true;
+    FilterGraph->LogarithmicVolume = true;
     SampleGrabber = new media::TSampleGrabber(this);
     SampleGrabber->setObjectName(QString::fromLatin1(media::TSampleGrabber::kName));
 

@@ -41,7 +41,7 @@ TFilterGraph::TFilterGraph(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("FilterGraph"));
     m_renderTimer.setInterval(kRenderWatch);
     connect(&m_renderTimer, &QTimer::timeout, this, [this] {
-        if (m_session && m_renderResult == kResultPending)
+        if (m_session && m_renderResult == RenderResult::Pending)
             ui::Guarded([this] { WatchRender(); });
     });
 }
@@ -93,7 +93,7 @@ void TFilterGraph::SetUp()
     m_generation = m_session->generation();
     m_stopPosition = -1;
     m_seekPending = false;
-    m_renderResult = kResultFalse;
+    m_renderResult = RenderResult::NoGraph;
     // 3. Bus messages reach this object on the UI thread, tagged with the generation: the
     // notice goes through our queue, the queued call that wakes the UI thread carries none.
     m_session->StartEvents([this](const BusNotice& notice) {
@@ -126,7 +126,7 @@ void TFilterGraph::TakeDown()
     m_notices.Clear();
     ++m_generation;
     m_renderTimer.stop();
-    m_renderResult = kResultFalse;
+    m_renderResult = RenderResult::NoGraph;
     // 4. Nothing to withdraw: dot files stay where they were written.
     // 5. The pipeline and every element in it go (no lock of ours is held here).
     m_session->Release();
@@ -134,24 +134,24 @@ void TFilterGraph::TakeDown()
     m_session.reset();
 }
 
-int TFilterGraph::RenderMediaFile(const QString& path)
+RenderResult TFilterGraph::RenderMediaFile(const QString& path)
 {
     if (!m_session)
-        return kResultFalse;
+        return RenderResult::NoGraph;
     Notify(ControlNotice::FileRendering);
     m_renderTimer.stop();
     if (!m_session->StartRender(path)) {
-        m_renderResult = kResultFail;
-        return kResultFail;
+        m_renderResult = RenderResult::Failed;
+        return RenderResult::Failed;
     }
     // The outcome comes with the bus notices of this render (OnBusNotice), or from the
     // watch when the render stalls or takes too long (WatchRender).
-    m_renderResult = kResultPending;
+    m_renderResult = RenderResult::Pending;
     m_renderProgress = m_session->Progress();
     m_renderStarted.start();
     m_renderMoved.start();
     m_renderTimer.start();
-    return kResultPending;
+    return RenderResult::Pending;
 }
 
 void TFilterGraph::WatchRender()
@@ -172,14 +172,14 @@ void TFilterGraph::FinishRender(bool rendered)
 {
     m_renderTimer.stop();
     if (rendered) {
-        m_renderResult = kResultOk;
+        m_renderResult = RenderResult::Ok;
         // The stored volume; balance and rate stay at their defaults (centre, 1.0).
         ApplyVolume();
         DumpGraph("rendered");
         Notify(ControlNotice::FileRendered);
     } else {
         // A file that did not render leaves a stopped graph, whatever was asked of it since.
-        m_renderResult = kResultFail;
+        m_renderResult = RenderResult::Failed;
         m_session->SetState(GST_STATE_READY);
     }
     emit renderFinished(m_renderResult);
@@ -208,7 +208,7 @@ void TFilterGraph::StopAndClearGraph()
     Notify(ControlNotice::Stop);
     // READY is stopped: playbin lets go of what rendering built.
     m_session->SetState(GST_STATE_READY);
-    if (m_renderResult == kResultPending)
+    if (m_renderResult == RenderResult::Pending)
         FinishRender(false);
 }
 
@@ -228,7 +228,7 @@ void TFilterGraph::SetGraphVolume(int volume)
 
 void TFilterGraph::ApplyVolume()
 {
-    m_session->SetVolume(HundredthsDbToAmplitude(VolumeToHundredthsDb(m_volume, LinearVolume)));
+    m_session->SetVolume(HundredthsDbToAmplitude(VolumeToHundredthsDb(m_volume, LogarithmicVolume)));
 }
 
 bool TFilterGraph::HasSeeking() const
@@ -344,7 +344,7 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
     // UI thread. A notice of a pipeline already taken down is dropped.
     if (!m_session || notice.generation != m_generation)
         return;
-    const bool ofThisRender = m_renderResult == kResultPending && notice.render == m_session->RenderSerial();
+    const bool ofThisRender = m_renderResult == RenderResult::Pending && notice.render == m_session->RenderSerial();
     ui::Guarded([&] {
         switch (notice.kind) {
             case BusNotice::Kind::NewClock:

@@ -19,6 +19,14 @@ class GraphSession;
 class TSampleGrabber;
 class TVideoWindow;
 
+// What became of a render (TFilterGraph::RenderMediaFile).
+enum class RenderResult {
+    Ok,       // the pipeline prerolled: the file is rendered
+    Pending,  // the render goes on in the background
+    Failed,   // the file was refused, reported an error, timed out, or the graph stopped first
+    NoGraph,  // no graph: nothing done
+};
+
 // The media graph: one GStreamer pipeline (playbin with our own video and audio
 // sinks) per activation. All calls on the UI thread; graph events reach the
 // notice receivers on the UI thread too. Media failures are silent: operations
@@ -27,18 +35,12 @@ class TVideoWindow;
 class TFilterGraph : public QObject {
     Q_OBJECT
 public:
-    // Result codes of RenderMediaFile, in the terms of the original framework.
-    static constexpr int kResultOk = 0;
-    static constexpr int kResultFalse = 1;  // no graph: nothing done
-    static constexpr int kResultFail = static_cast<int>(0x80004005u);
-    static constexpr int kResultPending = 0x00040237;  // the render goes on in the background
-
     explicit TFilterGraph(QObject* parent = nullptr);
     ~TFilterGraph() override;
 
     // Settings.
-    bool GraphEdit = true;     // dot files of each graph into GST_DEBUG_DUMP_DOT_DIR, when set
-    bool LinearVolume = true;  // the volume 0..10000 is mapped logarithmically
+    bool GraphEdit = true;          // dot files of each graph into GST_DEBUG_DUMP_DOT_DIR, when set
+    bool LogarithmicVolume = true;  // true: the volume 0..10000 maps logarithmically to decibels; false: linearly
 
     // Bound components (non-owning); bind them before the first set-up. They must
     // outlive every graph: take the graph down (setActive(false)) before they go.
@@ -52,18 +54,18 @@ public:
     // and released; no frame, event or notice of it arrives afterwards.
     void setActive(bool active);
 
-    // Builds the graph for the file without waiting for it: kResultPending when the
-    // pipeline took the file and prerolls in the background, kResultFail when it
-    // refused it at once, kResultFalse without a graph. The outcome follows on the UI
-    // thread as renderFinished: kResultOk once the pipeline prerolled (some streams
-    // only included; the stored volume is applied and the file rendered notice sent
-    // first), kResultFail on an error, when the render shows no progress for
-    // kRenderStall or has not prerolled after kRenderLimit (GraphSession), or when
-    // the graph is stopped first. A render that a take-down cuts short gives none.
-    int RenderMediaFile(const QString& path);
-    // kResultPending while a render goes on, else the last render's outcome
-    // (kResultFalse before the graph's first render and without a graph).
-    int RenderResult() const { return m_renderResult; }
+    // Builds the graph for the file without waiting for it: Pending when the pipeline
+    // took the file and prerolls in the background, Failed when it refused it at once,
+    // NoGraph without a graph. The outcome follows on the UI thread as renderFinished:
+    // Ok once the pipeline prerolled (some streams only included; the stored volume is
+    // applied and the file rendered notice sent first), Failed on an error, when the
+    // render shows no progress for kRenderStall or has not prerolled after kRenderLimit
+    // (GraphSession), or when the graph is stopped first. A render that a take-down cuts
+    // short gives none.
+    RenderResult RenderMediaFile(const QString& path);
+    // Pending while a render goes on, else the last render's outcome (NoGraph before
+    // the graph's first render and without a graph).
+    RenderResult LastRenderResult() const { return m_renderResult; }
     bool PlayGraph();
     bool PauseGraph();
     void StopAndClearGraph();
@@ -91,12 +93,12 @@ public:
     struct Inspection {
         int audioStreams = 0;
         int videoStreams = 0;
-        double linearVolume = 0.0;  // the pipeline's volume, 1.0 = full
+        double amplitude = 0.0;  // the pipeline's linear volume, 1.0 = full
     };
     Inspection Inspect() const;
 
 signals:
-    void renderFinished(int result);
+    void renderFinished(media::RenderResult result);
 
 private slots:
     // The queued wake-up call, on the UI thread: takes the oldest bus notice.
@@ -122,7 +124,7 @@ private:
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
     bool m_seekPending = false;   // a seek's frame is yet to settle
-    int m_renderResult = kResultFalse;
+    RenderResult m_renderResult = RenderResult::NoGraph;
     QTimer m_renderTimer;           // watches a render under way (WatchRender)
     uint64_t m_renderProgress = 0;  // the session's progress count when last watched
     QElapsedTimer m_renderStarted;

@@ -1,6 +1,7 @@
 #include "media/GraphSession.h"
 
 #include "media/AudioSink.h"
+#include "media/MediaInit.h"
 #include "media/RenderProgress.h"
 #include "media/StreamColourRange.h"
 
@@ -53,8 +54,7 @@ struct GraphSession::BusRelay {
 
 GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
 {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    InitializeMedia(nullptr, nullptr);
     // Every element first, so that a missing one leaves nothing half built.
     ElementPtr pipeline = MakeElement("playbin", "FilterGraph");
     auto videoSink = std::make_unique<VideoSinkBin>();

@@ -6,7 +6,8 @@ namespace media {
 
 void InitializeMedia(int* argc, char*** argv)
 {
-    gst_init(argc, argv);
+    if (!gst_is_initialized())
+        gst_init(argc, argv);
 }
 
 }  // namespace media

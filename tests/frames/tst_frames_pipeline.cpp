@@ -58,7 +58,7 @@ public:
     {
         Close();
         m_graph.setActive(true);
-        if (testsupport::RenderAndWait(m_graph, path) != media::TFilterGraph::kResultOk)
+        if (testsupport::RenderAndWait(m_graph, path) != media::RenderResult::Ok)
             return false;
         m_graph.PauseGraph();
         return true;

@@ -32,7 +32,7 @@ struct Playing {
         w.edPreText->setText(QStringLiteral("p"));
         h.open(Fixtures::path(QStringLiteral("clip-10s.mkv")));
         // Rendered: the prerolled frame has passed the grabber.
-        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->LastRenderResult(), media::RenderResult::Ok, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     }
     QString file(const QString& name) const { return out.filePath(name); }
@@ -288,8 +288,8 @@ void TestCapture::burstListsOnlyWrittenPictures()
     w.edFileDir->setText(out.path());
     w.edPreText->setText(QStringLiteral("p"));
     h.open(Fixtures::path(fixture));
-    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->RenderResult() != media::TFilterGraph::kResultPending, 15000);
-    QCOMPARE(w.FilterGraph->RenderResult() == media::TFilterGraph::kResultOk, renders);
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->LastRenderResult() != media::RenderResult::Pending, 15000);
+    QCOMPARE(w.FilterGraph->LastRenderResult() == media::RenderResult::Ok, renders);
 
     // 5 a second for 1 second: the burst ends on time after 5 ticks either way.
     w.spPicNum->setValue(5);

@@ -113,7 +113,7 @@ Rig::~Rig()
     graph.setActive(false);
 }
 
-int Rig::open(const QString& file)
+media::RenderResult Rig::open(const QString& file)
 {
     graph.setActive(true);
     return testsupport::RenderAndWait(graph, file);

@@ -61,7 +61,7 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     // Active graph rendering the file; the render's outcome, once it has one.
-    int open(const QString& file);
+    media::RenderResult open(const QString& file);
     // Waits (bounded) for the graph's end-of-media event.
     bool waitForComplete(int timeoutMs);
     // The play position in seconds, or -1 when the graph gives none.

@@ -69,7 +69,7 @@ private slots:
         mediatest::Rig rig;
         LastFrame last;
         last.Install(rig.grabber);
-        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+        QCOMPARE(rig.open(path), media::RenderResult::Ok);
         media::ConnectedFormat format;
         QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
         const QByteArray frame = last.frame(format);

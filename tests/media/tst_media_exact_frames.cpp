@@ -112,7 +112,7 @@ private slots:
         mediatest::Rig rig;
         IndexRecorder indices;
         indices.Install(rig.grabber);
-        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+        QCOMPARE(rig.open(path), media::RenderResult::Ok);
 
         // Rendered: the first frame is there, at position 0, and the length is known.
         QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0, true, 5000);
@@ -184,7 +184,7 @@ private slots:
         mediatest::Rig rig;
         IndexRecorder indices;
         indices.Install(rig.grabber);
-        QCOMPARE(rig.open(path), TFilterGraph::kResultOk);
+        QCOMPARE(rig.open(path), media::RenderResult::Ok);
         // A step while playing pauses first.
         rig.graph.PlayGraph();
         QTRY_VERIFY_WITH_TIMEOUT(indices.count() > 3, 5000);

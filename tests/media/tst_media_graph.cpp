@@ -17,6 +17,7 @@
 #include <cmath>
 
 using media::GraphState;
+using media::RenderResult;
 using media::TFilterGraph;
 using mediatest::Rig;
 
@@ -45,7 +46,7 @@ private slots:
     void volumeReachesThePipeline_data();
     void volumeReachesThePipeline();
     void storedVolumeAppliedAtRender();
-    void linearVolumeOff();
+    void logarithmicVolumeOff();
     void seekingInHundredNanosecondUnits();
     void reopeningWhilePausedStartsFromTheBeginning();
     void openCloseCyclesLeaveNoCallbackBehind();
@@ -75,7 +76,7 @@ void MediaGraph::withoutGraphNothingHappens()
 {
     Rig rig;
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultFalse);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), RenderResult::NoGraph);
     QVERIFY(!rig.graph.PlayGraph());
     QVERIFY(!rig.graph.PauseGraph());
     rig.graph.StopAndClearGraph();
@@ -98,7 +99,7 @@ void MediaGraph::noticesInOrder()
     Rig rig;
     rig.graph.setActive(true);
     QCOMPARE(rig.receiver.notices(), QStringList{QStringLiteral("Active 1")});
-    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), RenderResult::Ok);
     rig.graph.PlayGraph();
     rig.graph.PauseGraph();
     rig.graph.PlayGraph();
@@ -125,16 +126,16 @@ void MediaGraph::renderFinishesAfterThePlayRequest()
     QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), RenderResult::Pending);
     QVERIFY(rig.graph.PlayGraph());
-    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.LastRenderResult(), RenderResult::Pending);
     QCOMPARE(rig.receiver.notices(),
              (QStringList{QStringLiteral("Active 1"), QStringLiteral("FileRendering"), QStringLiteral("Play")}));
 
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultOk);
-    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultOk);
+    QCOMPARE(finished.first().first().value<RenderResult>(), RenderResult::Ok);
+    QCOMPARE(rig.graph.LastRenderResult(), RenderResult::Ok);
     QCOMPARE(rig.receiver.notices().last(), QStringLiteral("FileRendered"));
     QVERIFY(rig.window.Placed());
     QCOMPARE(rig.graph.Inspect().videoStreams, 1);
@@ -152,10 +153,10 @@ void MediaGraph::failedRenderLeavesTheGraphStopped()
     Rig rig;
     rig.graph.setActive(true);
     QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("garbage.avi"))), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("garbage.avi"))), RenderResult::Pending);
     rig.graph.PlayGraph();
     QVERIFY(finished.wait(15000));
-    QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultFail);
+    QCOMPARE(finished.first().first().value<RenderResult>(), RenderResult::Failed);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
     QVERIFY(!rig.receiver.notices().contains(QStringLiteral("FileRendered")));
     QTest::qWait(300);
@@ -168,10 +169,10 @@ void MediaGraph::onlyTheLatestRenderCounts_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::addColumn<int>("outcome");
-    QTest::newRow("good, then garbage") << kClip << QStringLiteral("garbage.avi") << TFilterGraph::kResultFail;
-    QTest::newRow("garbage, then good") << QStringLiteral("garbage.avi") << kClip << TFilterGraph::kResultOk;
-    QTest::newRow("good, then good") << kLongClip << kClip << TFilterGraph::kResultOk;
+    QTest::addColumn<RenderResult>("outcome");
+    QTest::newRow("good, then garbage") << kClip << QStringLiteral("garbage.avi") << RenderResult::Failed;
+    QTest::newRow("garbage, then good") << QStringLiteral("garbage.avi") << kClip << RenderResult::Ok;
+    QTest::newRow("good, then good") << kLongClip << kClip << RenderResult::Ok;
 }
 
 // A second render on the same graph, before or after the first one prerolled: what
@@ -180,27 +181,26 @@ void MediaGraph::onlyTheLatestRenderCounts()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QFETCH(int, outcome);
+    QFETCH(RenderResult, outcome);
     for (const bool waitForFirst : {false, true}) {
         Rig rig;
         rig.graph.setActive(true);
         QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
-        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(first)), TFilterGraph::kResultPending);
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(first)), RenderResult::Pending);
         rig.graph.PlayGraph();
         if (waitForFirst) {
             QVERIFY(finished.wait(15000));
             QTest::qSleep(100);  // its later notices are posted; none is delivered yet
         }
         finished.clear();
-        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(second)), TFilterGraph::kResultPending);
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(second)), RenderResult::Pending);
         rig.graph.PlayGraph();
         QVERIFY(finished.wait(15000));
-        QCOMPARE(finished.first().first().toInt(), outcome);
-        QCOMPARE(rig.graph.RenderResult(), outcome);
+        QCOMPARE(finished.first().first().value<RenderResult>(), outcome);
+        QCOMPARE(rig.graph.LastRenderResult(), outcome);
         QTest::qWait(200);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(rig.graph.GetGraphState(),
-                 outcome == TFilterGraph::kResultOk ? GraphState::Playing : GraphState::Stopped);
+        QCOMPARE(rig.graph.GetGraphState(), outcome == RenderResult::Ok ? GraphState::Playing : GraphState::Stopped);
     }
 }
 
@@ -212,11 +212,11 @@ void MediaGraph::stopOrTakeDownDuringARender()
         Rig rig;
         rig.graph.setActive(true);
         QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
-        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+        QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), RenderResult::Pending);
         rig.graph.PlayGraph();
         rig.graph.StopAndClearGraph();
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.first().first().toInt(), TFilterGraph::kResultFail);
+        QCOMPARE(finished.first().first().value<RenderResult>(), RenderResult::Failed);
         QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
         QTest::qWait(300);
         QCOMPARE(finished.count(), 1);
@@ -226,16 +226,16 @@ void MediaGraph::stopOrTakeDownDuringARender()
     Rig rig;
     rig.graph.setActive(true);
     QSignalSpy finished(&rig.graph, &TFilterGraph::renderFinished);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kClip)), RenderResult::Pending);
     rig.graph.PlayGraph();
     rig.graph.setActive(false);
-    QCOMPARE(rig.graph.RenderResult(), TFilterGraph::kResultFalse);
+    QCOMPARE(rig.graph.LastRenderResult(), RenderResult::NoGraph);
     rig.receiver.log.clear();
     QTest::qWait(300);
     QCOMPARE(finished.count(), 0);
     QVERIFY(rig.receiver.log.isEmpty());
     // The next graph renders as usual.
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     QCOMPARE(finished.count(), 1);
 }
 
@@ -245,9 +245,9 @@ void MediaGraph::stateFollowsTheTargetState()
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
     rig.graph.setActive(true);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Stopped);
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kLongClip)), TFilterGraph::kResultPending);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(kLongClip)), RenderResult::Pending);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
-    QCOMPARE(testsupport::WaitForRender(rig.graph), TFilterGraph::kResultOk);
+    QCOMPARE(testsupport::WaitForRender(rig.graph), RenderResult::Ok);
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
     rig.graph.PlayGraph();
     // The target counts at once, before the pipeline gets there.
@@ -266,7 +266,7 @@ void MediaGraph::onePipelineClockIsNoClockChange()
 {
     // A pipeline selects its clock at its first PLAYING; only a later change is an event.
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(kLongClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kLongClip)), RenderResult::Ok);
     rig.graph.PlayGraph();
     QTRY_VERIFY(rig.positionSeconds() > 0.2);
     rig.graph.PauseGraph();
@@ -297,13 +297,13 @@ void MediaGraph::volumeReachesThePipeline()
     QFETCH(int, hundredthsDb);
     const double expected = hundredthsDb <= -10000 ? 0.0 : std::pow(10.0, hundredthsDb / 2000.0);
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     rig.graph.PlayGraph();
     rig.graph.PauseGraph();
     // While paused the change takes effect at once.
     rig.graph.SetGraphVolume(volume);
-    QVERIFY2(std::abs(rig.graph.Inspect().linearVolume - expected) < 1e-6,
-             qPrintable(QString::number(rig.graph.Inspect().linearVolume, 'g', 10)));
+    QVERIFY2(std::abs(rig.graph.Inspect().amplitude - expected) < 1e-6,
+             qPrintable(QString::number(rig.graph.Inspect().amplitude, 'g', 10)));
 }
 
 void MediaGraph::storedVolumeAppliedAtRender()
@@ -312,28 +312,28 @@ void MediaGraph::storedVolumeAppliedAtRender()
     rig.graph.SetGraphVolume(1000);
     rig.graph.setActive(true);
     // The pipeline starts at full volume until the render applies the stored one.
-    QCOMPARE(rig.graph.Inspect().linearVolume, 1.0);
-    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), TFilterGraph::kResultOk);
-    QVERIFY(std::abs(rig.graph.Inspect().linearVolume - std::pow(10.0, -2499 / 2000.0)) < 1e-6);
+    QCOMPARE(rig.graph.Inspect().amplitude, 1.0);
+    QCOMPARE(testsupport::RenderAndWait(rig.graph, Fixtures::path(kClip)), RenderResult::Ok);
+    QVERIFY(std::abs(rig.graph.Inspect().amplitude - std::pow(10.0, -2499 / 2000.0)) < 1e-6);
     // A new graph gets the stored volume again.
     rig.graph.setActive(false);
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
-    QVERIFY(std::abs(rig.graph.Inspect().linearVolume - std::pow(10.0, -2499 / 2000.0)) < 1e-6);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
+    QVERIFY(std::abs(rig.graph.Inspect().amplitude - std::pow(10.0, -2499 / 2000.0)) < 1e-6);
 }
 
-void MediaGraph::linearVolumeOff()
+void MediaGraph::logarithmicVolumeOff()
 {
     Rig rig;
-    rig.graph.LinearVolume = false;
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    rig.graph.LogarithmicVolume = false;
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     rig.graph.SetGraphVolume(8000);
-    QVERIFY(std::abs(rig.graph.Inspect().linearVolume - std::pow(10.0, -2000 / 2000.0)) < 1e-6);
+    QVERIFY(std::abs(rig.graph.Inspect().amplitude - std::pow(10.0, -2000 / 2000.0)) < 1e-6);
 }
 
 void MediaGraph::seekingInHundredNanosecondUnits()
 {
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     QVERIFY(rig.graph.HasSeeking());
     int64_t duration = 0, stop = 0, position = -1;
     QVERIFY(rig.graph.GetDuration(duration));
@@ -370,7 +370,7 @@ void MediaGraph::reopeningWhilePausedStartsFromTheBeginning()
 {
     Rig rig;
     const QString file = Fixtures::path(kLongClip);
-    QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(file), RenderResult::Ok);
     rig.graph.PlayGraph();
     QTRY_VERIFY_WITH_TIMEOUT(rig.positionSeconds() > 0.8, 10000);
     rig.graph.PauseGraph();
@@ -378,7 +378,7 @@ void MediaGraph::reopeningWhilePausedStartsFromTheBeginning()
 
     // The opening's steps: take down (not stopped first), set up, render, play.
     rig.graph.setActive(false);
-    QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(file), RenderResult::Ok);
     QVERIFY(rig.positionSeconds() >= 0.0 && rig.positionSeconds() < 0.1);
     QVERIFY(std::abs(rig.frames.times().back()) < 1e-6);
     rig.graph.PlayGraph();
@@ -397,7 +397,7 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
             framesAtActive0 = rig.frames.count();
     };
     for (int cycle = 0; cycle < 50; ++cycle) {
-        QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
+        QCOMPARE(rig.open(file), RenderResult::Ok);
         rig.graph.PlayGraph();
         const int framesAtPlay = rig.frames.count();
         QTRY_VERIFY(rig.frames.count() > framesAtPlay);
@@ -429,11 +429,11 @@ void MediaGraph::staleEventsOfAnOldPipelineAreDropped()
     Rig rig;
     // The first pipeline reports errors (a file with no media), and its events are
     // still queued when it is taken down and the next one comes up.
-    QCOMPARE(rig.open(Fixtures::path(QStringLiteral("garbage.avi"))), TFilterGraph::kResultFail);
+    QCOMPARE(rig.open(Fixtures::path(QStringLiteral("garbage.avi"))), RenderResult::Failed);
     rig.graph.PlayGraph();
     QTest::qSleep(200);  // the errors are posted; nothing is delivered while the UI thread sleeps
     rig.graph.setActive(false);
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     rig.receiver.log.clear();
     QTest::qWait(200);
     QVERIFY2(!rig.receiver.log.contains(QStringLiteral("event ErrorAbort")),
@@ -446,7 +446,7 @@ void MediaGraph::defaultAudioSinkKeepsTheClock()
     // back to a sink that still keeps time.
     qunsetenv("OSTREVIN_AUDIO_SINK");
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     QCOMPARE(rig.graph.Inspect().audioStreams, 1);
     QElapsedTimer clock;
     clock.start();
@@ -465,13 +465,13 @@ void MediaGraph::graphEditWritesDotFiles()
         Rig rig;
         rig.graph.GraphEdit = false;
         const int before = int(dots().size());
-        QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+        QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
         rig.graph.PlayGraph();
         QTest::qWait(300);
         QCOMPARE(int(dots().size()), before);
     }
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(kClip)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(kClip)), RenderResult::Ok);
     const QStringList rendered = dots().filter(QStringLiteral("-rendered"));
     QVERIFY(!rendered.isEmpty());
     QFile dot(dir.filePath(rendered.last()));

@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 #include "MediaTestKit.h"
+#include "media/MediaInit.h"
 
 #include <gst/gst.h>
 #include <QTest>
@@ -78,7 +79,7 @@ void MediaLeaks::initTestCase()
     mediatest::UseSilentAudioSink();
     // The tracer is chosen when GStreamer starts, which is here.
     qputenv("GST_TRACERS", "leaks(filters=GstElement,stack-traces-flags=none)");
-    gst_init(nullptr, nullptr);
+    media::InitializeMedia(nullptr, nullptr);
     GstTracer* tracer = LeaksTracer();
     if (!tracer)
         QSKIP("GStreamer's leaks tracer is not available");

@@ -4,6 +4,7 @@
 #include "ErrorRecorder.h"
 #include "Fixtures.h"
 #include "MediaTestKit.h"
+#include "media/MediaInit.h"
 #include "public/AppError.h"
 #include "ui/ErrorHandler.h"
 
@@ -11,7 +12,7 @@
 #include <QTest>
 
 using media::GraphState;
-using media::TFilterGraph;
+using media::RenderResult;
 
 class MediaMissingElement : public QObject {
     Q_OBJECT
@@ -23,7 +24,7 @@ private slots:
 void MediaMissingElement::initTestCase()
 {
     mediatest::UseSilentAudioSink();
-    gst_init(nullptr, nullptr);
+    media::InitializeMedia(nullptr, nullptr);
 }
 
 void MediaMissingElement::missingElementIsNamed()
@@ -51,7 +52,7 @@ void MediaMissingElement::missingElementIsNamed()
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
     QVERIFY(rig.receiver.log.isEmpty());
     // The rest of an opening finds no graph and does nothing.
-    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("clip.mkv"))), TFilterGraph::kResultFalse);
+    QCOMPARE(rig.graph.RenderMediaFile(Fixtures::path(QStringLiteral("clip.mkv"))), RenderResult::NoGraph);
     QVERIFY(!rig.graph.PlayGraph());
 }
 

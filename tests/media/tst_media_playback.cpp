@@ -12,7 +12,7 @@
 #include <QTest>
 
 using media::GraphState;
-using media::TFilterGraph;
+using media::RenderResult;
 using mediatest::Rig;
 
 namespace {
@@ -91,7 +91,7 @@ void MediaPlayback::everyTypePlaysWithSoundAndFrames()
     CaptureAudioInto(audioFile);
 
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(name)), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(name)), RenderResult::Ok);
     QCOMPARE(rig.graph.Inspect().videoStreams, 1);
     QCOMPARE(rig.graph.Inspect().audioStreams, 1);
     // The preview stays black until the play notice places the video.
@@ -125,7 +125,7 @@ void MediaPlayback::everyTypePlaysWithSoundAndFrames()
         const QString again = audioFile + QStringLiteral(".again");
         CaptureAudioInto(again);
         Rig second;
-        QCOMPARE(second.open(Fixtures::path(name)), TFilterGraph::kResultOk);
+        QCOMPARE(second.open(Fixtures::path(name)), RenderResult::Ok);
         QVERIFY(second.graph.PlayGraph());
         QVERIFY(second.waitForComplete(20000));
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(again).size() >= kSoundRequired,
@@ -152,7 +152,7 @@ void MediaPlayback::audioOnlyPlaysWithBlackPreview()
     const QString audioFile = m_scratch.filePath(QStringLiteral("audio-only.pcm"));
     CaptureAudioInto(audioFile);
     Rig rig;
-    QCOMPARE(rig.open(Fixtures::path(QStringLiteral("audio-only.mkv"))), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(Fixtures::path(QStringLiteral("audio-only.mkv"))), RenderResult::Ok);
     QCOMPARE(rig.graph.Inspect().videoStreams, 0);
     QCOMPARE(rig.graph.Inspect().audioStreams, 1);
     QVERIFY(rig.graph.PlayGraph());
@@ -179,7 +179,7 @@ void MediaPlayback::unrenderableFileFailsQuietly()
     Rig rig;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(rig.open(file), TFilterGraph::kResultFail);
+    QCOMPARE(rig.open(file), RenderResult::Failed);
     // It failed on what GStreamer said, well before the render's time-out.
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(rig.receiver.notices(), (QStringList{QStringLiteral("Active 1"), QStringLiteral("FileRendering")}));
@@ -216,7 +216,7 @@ void MediaPlayback::rawFramesArriveByteForByte()
     const QString file = Fixtures::path(name);
     const Fixtures::Info info = Fixtures::info(name);
     Rig rig;
-    QCOMPARE(rig.open(file), TFilterGraph::kResultOk);
+    QCOMPARE(rig.open(file), RenderResult::Ok);
     const std::optional<media::ConnectedFormat> format = rig.grabber.GetConnectedMediaType();
     QVERIFY(format.has_value());
     QCOMPARE(format->sizeImage, uint32_t(StrideOf(info.width) * info.height));

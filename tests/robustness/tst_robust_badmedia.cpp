@@ -25,7 +25,7 @@
 #include <cstdio>
 
 using media::GraphState;
-using media::TFilterGraph;
+using media::RenderResult;
 
 namespace {
 
@@ -180,9 +180,9 @@ void TestBadMedia::openAndPlay()
 
     // The render's outcome: prerolled, an error, or the time-out for a file that does
     // neither; a file that did not render leaves the graph stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->RenderResult() != TFilterGraph::kResultPending,
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->LastRenderResult() != RenderResult::Pending,
                              (5000 + 2000) * BuildKind::kSlowdown);
-    figures.rendered = w.FilterGraph->RenderResult() == TFilterGraph::kResultOk;
+    figures.rendered = w.FilterGraph->LastRenderResult() == RenderResult::Ok;
     if (!figures.rendered)
         QCOMPARE(w.FilterGraph->GetGraphState(), GraphState::Stopped);
     QCOMPARE(m_h->errors.texts(), QStringList());

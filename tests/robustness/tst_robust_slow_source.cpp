@@ -145,10 +145,10 @@ void TestSlowSource::slowFileStillRenders()
     window.Open(fifo);
     meter.Start();
 
-    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->RenderResult() != TFilterGraph::kResultPending,
+    QTRY_VERIFY_WITH_TIMEOUT(w.FilterGraph->LastRenderResult() != media::RenderResult::Pending,
                              (heldMs + 15000) * BuildKind::kSlowdown);
     const qint64 rendered = clock.elapsed();
-    QCOMPARE(w.FilterGraph->RenderResult(), TFilterGraph::kResultOk);
+    QCOMPARE(w.FilterGraph->LastRenderResult(), media::RenderResult::Ok);
     // The row held the file back past the time a stalled render is given.
     QVERIFY2(rendered >= heldMs, qPrintable(QStringLiteral("rendered after %1 ms").arg(rendered)));
     const Fixtures::Info info = Fixtures::info(fixture);

@@ -9,18 +9,18 @@
 namespace testsupport {
 
 // Runs the event loop until the graph's render has an outcome, `timeoutMs` at most;
-// gives RenderResult() (still kResultPending when the time ran out).
-inline int WaitForRender(const media::TFilterGraph& graph, int timeoutMs = 15000)
+// gives LastRenderResult() (still Pending when the time ran out).
+inline media::RenderResult WaitForRender(const media::TFilterGraph& graph, int timeoutMs = 15000)
 {
-    (void)QTest::qWaitFor([&graph] { return graph.RenderResult() != media::TFilterGraph::kResultPending; }, timeoutMs);
-    return graph.RenderResult();
+    (void)QTest::qWaitFor([&graph] { return graph.LastRenderResult() != media::RenderResult::Pending; }, timeoutMs);
+    return graph.LastRenderResult();
 }
 
 // Starts the render and waits for its outcome.
-inline int RenderAndWait(media::TFilterGraph& graph, const QString& file, int timeoutMs = 15000)
+inline media::RenderResult RenderAndWait(media::TFilterGraph& graph, const QString& file, int timeoutMs = 15000)
 {
-    const int started = graph.RenderMediaFile(file);
-    return started == media::TFilterGraph::kResultPending ? WaitForRender(graph, timeoutMs) : started;
+    const media::RenderResult started = graph.RenderMediaFile(file);
+    return started == media::RenderResult::Pending ? WaitForRender(graph, timeoutMs) : started;
 }
 
 }  // namespace testsupport
