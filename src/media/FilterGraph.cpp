@@ -86,51 +86,51 @@ void TFilterGraph::setActive(bool active)
 
 void TFilterGraph::SetUp()
 {
-    // 1. The pipeline with every element it needs (AppError names a missing one).
+    // Every element is made before the graph counts as active: a missing one (AppError
+    // names it) leaves the graph inactive and nothing half built.
     auto session = std::make_unique<GraphSession>(m_generation + 1);
-    // 2. Active.
     m_session = std::move(session);
     m_generation = m_session->generation();
     m_stopPosition = -1;
     m_seekPending = false;
     m_renderResult = RenderResult::NoGraph;
-    // 3. Bus messages reach this object on the UI thread, tagged with the generation: the
-    // notice goes through our queue, the queued call that wakes the UI thread carries none.
+    // Bus messages reach this object on the UI thread through our queue (the queued call
+    // that wakes the UI thread carries none), tagged with the generation, so that one still
+    // queued when this graph is taken down is known and dropped.
     m_session->StartEvents([this](const BusNotice& notice) {
         if (m_notices.Push(notice))
             PostNoticeWakeUp();
     });
-    // 4. Outside inspection: dot files after each render and state change (DumpGraph).
-    // 5. The bound components take their places in the video path.
+    // The bound components are attached only once the video path holds them, so that the
+    // first frame they see is one of this graph's.
     std::shared_ptr<VideoRenderer> renderer = m_videoWindow ? m_videoWindow->Renderer() : nullptr;
     m_session->ConnectVideoPath(m_grabber.data(), renderer);
     if (m_grabber)
         m_grabber->Attach();
     if (renderer)
         renderer->Attach();
-    // 6.
+    // Receivers hear of the graph when it is complete: they may use it at once.
     Notify(ControlNotice::Active, 1);
 }
 
 void TFilterGraph::TakeDown()
 {
-    // 1.
+    // Receivers hear first, while the graph is still whole and may still be asked.
     Notify(ControlNotice::Active, 0);
-    // 2. The bound components let go: no frame reaches them after this.
+    // The bound components let go: no frame reaches them after this.
     if (m_grabber)
         m_grabber->Detach();
     if (m_videoWindow)
         m_videoWindow->Renderer()->Detach();
-    // 3. Events off; notices still queued carry an old generation and go.
+    // Events off before the generation moves on: no notice of this pipeline is made after
+    // it, and those still queued go with the queue or carry the old generation and are dropped.
     m_session->StopEvents();
     m_notices.Clear();
     ++m_generation;
     m_renderTimer.stop();
     m_renderResult = RenderResult::NoGraph;
-    // 4. Nothing to withdraw: dot files stay where they were written.
-    // 5. The pipeline and every element in it go (no lock of ours is held here).
+    // The pipeline and every element in it go (no lock of ours is held here).
     m_session->Release();
-    // 6. Inactive.
     m_session.reset();
 }
 
@@ -309,6 +309,7 @@ TFilterGraph::Inspection TFilterGraph::Inspect() const
 
 void TFilterGraph::Notify(ControlNotice notice, int flag)
 {
+    // A copy: a receiver may add a receiver while it is told.
     const std::vector<NoticeReceiver*> receivers = m_receivers;
     for (NoticeReceiver* receiver : receivers)
         receiver->ControlNotify(notice, flag);
@@ -316,6 +317,7 @@ void TFilterGraph::Notify(ControlNotice notice, int flag)
 
 void TFilterGraph::NotifyEvent(GraphEventCode code)
 {
+    // A copy: a receiver may add a receiver while it is told.
     const std::vector<NoticeReceiver*> receivers = m_receivers;
     for (NoticeReceiver* receiver : receivers)
         receiver->GraphEventNotify(GraphEvent{code});
@@ -353,6 +355,7 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
                 break;
             case BusNotice::Kind::ClockLost:
                 NotifyEvent(GraphEventCode::ClockChanged);
+                // A receiver may have taken the graph down, or down and up again.
                 if (m_session && notice.generation == m_generation)
                     m_session->RestartClock();
                 break;
@@ -375,6 +378,7 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
             case BusNotice::Kind::Error:
                 if (ofThisRender)
                     FinishRender(false);
+                // A receiver of renderFinished may have taken the graph down, or down and up again.
                 if (m_session && notice.generation == m_generation)
                     NotifyEvent(GraphEventCode::ErrorAbort);
                 break;
