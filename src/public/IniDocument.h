@@ -9,9 +9,9 @@
 #include <vector>
 
 // The text of a profile (INI) file, parsed line by line over its original bytes.
-// Lookups follow the Windows profile functions: section and key names compare
-// without regard to letter case and without their surrounding blanks, and the
-// first section (and first key in it) of a name is the one that counts.
+// Lookups: section and key names compare without regard to letter case and
+// without their surrounding blanks, and the first section (and first key in it)
+// of a name is the one that counts.
 //
 // An edit gives new file bytes in which only the line it writes differs: every
 // other line is copied byte for byte, whatever its encoding.

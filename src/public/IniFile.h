@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// A Windows-style profile (INI) file. Every call opens the file anew and
-// closes it before returning; nothing is cached.
+// A profile (INI) file: [section] lines and key=value lines. Every call opens
+// the file anew and closes it before returning; nothing is cached.
 //
 // Reads: a missing or unreadable file, a missing section or key counts as
 // absent. Names compare without regard to letter case; a value is the text after

@@ -2,10 +2,9 @@
 
 #include "public/AppError.h"
 
-// The rules are those of the Delphi run-time's StrToInt, which the Windows
-// version of this program used: leading blanks, then a sign, then "$", "x", "X",
-// "0x" or "0X" for hexadecimal. Hexadecimal numbers wrap into the signed range
-// the way that run-time's does (see the header), so "$FFFFFFFF" means -1 here too.
+// In order: leading blanks, a sign, then "$", "x", "X", "0x" or "0X" for
+// hexadecimal, then digits up to the end. Hexadecimal numbers wrap into the signed
+// range (see the header), so "$FFFFFFFF" is -1.
 
 namespace {
 

@@ -11,7 +11,7 @@
 namespace ui {
 
 // Bits per pixel of a display of this colour depth, as its bitmaps store pixels: a
-// depth of 24 is kept in 32-bit pixels, as X11 and Windows do; 32 when unknown.
+// depth of 24 is kept in 32-bit pixels (X11 stores it so); 32 when unknown.
 int DisplayBitsPerPixel(int depth);
 
 // The picture area: paints its bitmap's current image stretched to the whole
