@@ -6,6 +6,7 @@
 #include "media/SampleGrabber.h"
 #include "picture/Bitmap.h"
 #include "public/AppError.h"
+#include "public/Log.h"
 #include "public/SystemError.h"
 #include "ui/ErrorHandler.h"
 #include "ui/Focus.h"
@@ -62,6 +63,7 @@ void TFrmMain::WritePicture(const QString& path)
     // names the file as formed from it, without the separator no folder stands before.
     if (edFileDir->text().isEmpty()) {
         const QString name = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+        qCWarning(lcCapture, "picture %s not saved: no folder is given", qUtf8Printable(name));
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, SystemErrorText(ENOENT)));
     }
     Image->SaveToFile(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 namespace media {
@@ -15,6 +16,8 @@ struct BusNotice {
         AsyncDone,             // the pipeline prerolled anew (after a render, a seek or a step)
         EndOfStream,
         Error,
+        Warning,         // logged only
+        MissingElement,  // an element the file needs is not installed (an error follows); logged only
     };
     Kind kind = Kind::Error;
     uint64_t generation = 0;
@@ -22,6 +25,18 @@ struct BusNotice {
     uint64_t render = 0;
     // PipelineStateChanged: the pipeline reached PAUSED or PLAYING, so it prerolled.
     bool prerolled = false;
+    // PipelineStateChanged: the states' names (static texts of GStreamer).
+    const char* oldState = nullptr;
+    const char* newState = nullptr;
+    const char* pendingState = nullptr;
+    // Error and Warning: the message's text and debug string; MissingElement: what is
+    // missing. Always: the path of the element that posted it.
+    QString text;
+    QString debug;
+    QString source;
 };
+
+// Writes the notice to the media log (ostrevin.media); UI thread.
+void LogBusNotice(const BusNotice& notice);
 
 }  // namespace media

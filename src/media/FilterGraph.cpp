@@ -6,6 +6,7 @@
 #include "media/VideoRenderer.h"
 #include "media/VideoWindow.h"
 #include "media/VolumeMapping.h"
+#include "public/Log.h"
 #include "ui/ErrorHandler.h"
 
 #include <algorithm>
@@ -140,7 +141,9 @@ RenderResult TFilterGraph::RenderMediaFile(const QString& path)
         return RenderResult::NoGraph;
     Notify(ControlNotice::FileRendering);
     m_renderTimer.stop();
+    qCInfo(lcMedia, "pipeline %llu: rendering %s", static_cast<unsigned long long>(m_generation), qUtf8Printable(path));
     if (!m_session->StartRender(path)) {
+        qCWarning(lcMedia, "pipeline %llu: the file is refused at once", static_cast<unsigned long long>(m_generation));
         m_renderResult = RenderResult::Failed;
         return RenderResult::Failed;
     }
@@ -164,20 +167,26 @@ void TFilterGraph::WatchRender()
         m_renderMoved.start();
     }
     if (m_renderMoved.elapsed() >= GraphSession::kRenderStall.count() ||
-        m_renderStarted.elapsed() >= GraphSession::kRenderLimit.count())
+        m_renderStarted.elapsed() >= GraphSession::kRenderLimit.count()) {
+        qCWarning(lcMedia, "pipeline %llu: render given up: no progress for %lld ms, %lld ms since it started",
+                  static_cast<unsigned long long>(m_generation), static_cast<long long>(m_renderMoved.elapsed()),
+                  static_cast<long long>(m_renderStarted.elapsed()));
         FinishRender(false);
+    }
 }
 
 void TFilterGraph::FinishRender(bool rendered)
 {
     m_renderTimer.stop();
     if (rendered) {
+        qCInfo(lcMedia, "pipeline %llu: rendered", static_cast<unsigned long long>(m_generation));
         m_renderResult = RenderResult::Ok;
         // The stored volume; balance and rate stay at their defaults (centre, 1.0).
         ApplyVolume();
         DumpGraph("rendered");
         Notify(ControlNotice::FileRendered);
     } else {
+        qCWarning(lcMedia, "pipeline %llu: not rendered", static_cast<unsigned long long>(m_generation));
         // A file that did not render leaves a stopped graph, whatever was asked of it since.
         m_renderResult = RenderResult::Failed;
         m_session->SetState(GST_STATE_READY);
@@ -343,7 +352,8 @@ void TFilterGraph::TakeBusNotice()
 
 void TFilterGraph::OnBusNotice(const BusNotice& notice)
 {
-    // UI thread. A notice of a pipeline already taken down is dropped.
+    // UI thread. A notice of a pipeline already taken down is logged and dropped.
+    LogBusNotice(notice);
     if (!m_session || notice.generation != m_generation)
         return;
     const bool ofThisRender = m_renderResult == RenderResult::Pending && notice.render == m_session->RenderSerial();
@@ -374,6 +384,9 @@ void TFilterGraph::OnBusNotice(const BusNotice& notice)
                 break;
             case BusNotice::Kind::EndOfStream:
                 NotifyEvent(GraphEventCode::Complete);
+                break;
+            case BusNotice::Kind::Warning:
+            case BusNotice::Kind::MissingElement:
                 break;
             case BusNotice::Kind::Error:
                 if (ofThisRender)

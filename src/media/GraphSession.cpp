@@ -37,6 +37,42 @@ constexpr int64_t kUnitRounding = 100;
 // A target past every frame: the last frame.
 constexpr int64_t kEndOfStream = std::numeric_limits<int64_t>::max() / 4;
 
+QString TakeText(gchar* text)
+{
+    QString taken = QString::fromUtf8(text);
+    g_free(text);
+    return taken;
+}
+
+// The path of the element that posted the message ("/GstPlayBin:FilterGraph/...").
+QString SourcePath(GstMessage* message)
+{
+    GstObject* source = GST_MESSAGE_SRC(message);
+    return source ? TakeText(gst_object_get_path_string(source)) : QString();
+}
+
+// An error's or a warning's text, debug string and source into the notice.
+void TakeProblem(GstMessage* message, BusNotice& notice)
+{
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        gst_message_parse_error(message, &error, &debug);
+    else
+        gst_message_parse_warning(message, &error, &debug);
+    notice.text = QString::fromUtf8(error ? error->message : "");
+    notice.debug = TakeText(debug);
+    notice.source = SourcePath(message);
+    if (error)
+        g_error_free(error);
+}
+
+bool IsMissingElement(GstMessage* message)
+{
+    const GstStructure* structure = gst_message_get_structure(message);
+    return structure && gst_structure_has_name(structure, "missing-plugin");
+}
+
 }  // namespace
 
 // What the bus's sync handler needs; shared between the session and the handler.
@@ -115,7 +151,7 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
     BusRelay& relay = **static_cast<std::shared_ptr<BusRelay>*>(data);
     relay.progress->Bump();
     std::optional<BusNotice::Kind> kind;
-    bool prerolled = false;
+    BusNotice notice;
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_NEW_CLOCK:
             kind = BusNotice::Kind::NewClock;
@@ -126,9 +162,14 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
         case GST_MESSAGE_STATE_CHANGED:
             if (GST_MESSAGE_SRC(message) == GST_OBJECT(relay.pipeline)) {
                 kind = BusNotice::Kind::PipelineStateChanged;
+                GstState old = GST_STATE_VOID_PENDING;
                 GstState state = GST_STATE_VOID_PENDING;
-                gst_message_parse_state_changed(message, nullptr, &state, nullptr);
-                prerolled = state == GST_STATE_PAUSED || state == GST_STATE_PLAYING;
+                GstState pending = GST_STATE_VOID_PENDING;
+                gst_message_parse_state_changed(message, &old, &state, &pending);
+                notice.prerolled = state == GST_STATE_PAUSED || state == GST_STATE_PLAYING;
+                notice.oldState = gst_element_state_get_name(old);
+                notice.newState = gst_element_state_get_name(state);
+                notice.pendingState = gst_element_state_get_name(pending);
             }
             break;
         case GST_MESSAGE_ASYNC_DONE:
@@ -140,14 +181,29 @@ GstBusSyncReply GraphSession::OnBusMessage(GstBus*, GstMessage* message, gpointe
             break;
         case GST_MESSAGE_ERROR:
             kind = BusNotice::Kind::Error;
+            TakeProblem(message, notice);
+            break;
+        case GST_MESSAGE_WARNING:
+            kind = BusNotice::Kind::Warning;
+            TakeProblem(message, notice);
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (IsMissingElement(message)) {
+                kind = BusNotice::Kind::MissingElement;
+                notice.text = TakeText(gst_structure_to_string(gst_message_get_structure(message)));
+                notice.source = SourcePath(message);
+            }
             break;
         default:
             break;
     }
     if (kind) {
+        notice.kind = *kind;
+        notice.generation = relay.generation;
+        notice.render = relay.render.load();
         std::lock_guard lock(relay.mutex);
         if (relay.post)
-            relay.post(BusNotice{*kind, relay.generation, relay.render.load(), prerolled});
+            relay.post(notice);
     }
     // Nobody pops this bus: every message ends here. A handler that drops a message
     // owns it and lets it go (the message holds a reference to the element that posted it).

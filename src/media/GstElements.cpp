@@ -1,6 +1,7 @@
 #include "media/GstElements.h"
 
 #include "public/AppError.h"
+#include "public/Log.h"
 
 #include <QString>
 #include <cstring>
@@ -51,8 +52,11 @@ bool HasElementFactory(const char* factory)
 ElementPtr MakeElement(const char* factory, const char* name)
 {
     GstElement* element = gst_element_factory_make(factory, name);
-    if (!element)
+    if (!element) {
+        qCWarning(lcMedia, "missing element: no factory \"%s\" (package %s)", factory,
+                  PackageOf(factory) ? PackageOf(factory) : "unknown");
         throw MissingElement(factory);
+    }
     return ElementPtr(GST_ELEMENT(gst_object_ref_sink(element)));
 }
 

@@ -3,6 +3,7 @@
 #include "public/SystemError.h"
 
 #include "public/AppError.h"
+#include "public/Log.h"
 #include "public/SafeFileWrite.h"
 
 #include <fcntl.h>
@@ -46,6 +47,7 @@ QString SystemReason(int error)
 
 [[noreturn]] void RaiseWriteError()
 {
+    qCWarning(lcPicture, "writing a picture file failed (last system error: %s)", qUtf8Printable(SystemReason(errno)));
     throw AppError(QStringLiteral("Stream write error"));
 }
 
@@ -166,6 +168,29 @@ private:
     bool m_inPlace = false;
 };
 
+// WriteBmpFile at a clean absolute path.
+void WriteBmpFileAt(const QString& fullPath, const FrameImage* image)
+{
+    // A symbolic link in the picture's place is written through: its target is replaced.
+    const QByteArray target = QFile::encodeName(QDir::cleanPath(WriteTarget(fullPath)));
+    TempFile file(target, fullPath);
+
+    if (image && image->width != 0 && image->height != 0) {
+        std::array<uint8_t, kBmpHeadersSize> headers = BmpHeaders(*image);
+        const uint32_t rows =
+            image->height < 0 ? 0u - static_cast<uint32_t>(image->height) : static_cast<uint32_t>(image->height);
+        const size_t imageSize = size_t{image->stride} * rows;
+        // Only the bytes that may be non-zero are written; the black rest of a short
+        // frame (or the start picture) is the file's zero tail.
+        const size_t data = std::min<size_t>(image->dataLength, imageSize);
+        iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), data}};
+        file.WriteAll(pieces, data > 0 ? 2 : 1);
+        if (data < imageSize)
+            file.ExtendTo(static_cast<off_t>(kBmpHeadersSize + imageSize));
+    }
+    file.Commit(fullPath);
+}
+
 }  // namespace
 
 std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image)
@@ -201,24 +226,12 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image)
 void WriteBmpFile(const QString& path, const FrameImage* image)
 {
     const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // A symbolic link in the picture's place is written through: its target is replaced.
-    const QByteArray target = QFile::encodeName(QDir::cleanPath(WriteTarget(fullPath)));
-    TempFile file(target, fullPath);
-
-    if (image && image->width != 0 && image->height != 0) {
-        std::array<uint8_t, kBmpHeadersSize> headers = BmpHeaders(*image);
-        const uint32_t rows =
-            image->height < 0 ? 0u - static_cast<uint32_t>(image->height) : static_cast<uint32_t>(image->height);
-        const size_t imageSize = size_t{image->stride} * rows;
-        // Only the bytes that may be non-zero are written; the black rest of a short
-        // frame (or the start picture) is the file's zero tail.
-        const size_t data = std::min<size_t>(image->dataLength, imageSize);
-        iovec pieces[2] = {{headers.data(), headers.size()}, {image->bits.get(), data}};
-        file.WriteAll(pieces, data > 0 ? 2 : 1);
-        if (data < imageSize)
-            file.ExtendTo(static_cast<off_t>(kBmpHeadersSize + imageSize));
+    try {
+        WriteBmpFileAt(fullPath, image);
+    } catch (const AppError& error) {
+        qCWarning(lcPicture, "picture %s not saved: %s", qUtf8Printable(fullPath), qUtf8Printable(error.message()));
+        throw;
     }
-    file.Commit(fullPath);
 }
 
 }  // namespace picture

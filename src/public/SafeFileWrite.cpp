@@ -1,5 +1,7 @@
 #include "public/SafeFileWrite.h"
 
+#include "public/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +60,15 @@ bool MayRewriteInPlace(const QString& path, int createError)
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
 {
-    if (IsReadOnlyFile(path))
+    if (IsReadOnlyFile(path)) {
+        qCWarning(lcSettings, "cannot write %s: the file is read-only", qUtf8Printable(path));
         return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcSettings, "cannot write %s: its folder cannot be made", qUtf8Printable(path));
         return false;
+    }
 
     // QSaveFile makes the temporary file (unnamed where the file system allows,
     // so that even a killed process leaves none behind), gives it the old file's
@@ -70,16 +76,21 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
     // Dropped without a commit, it removes the temporary file.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcSettings, "cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
+    }
     // write() only fills QFileDevice's buffer; a full disk shows when the buffer is
     // flushed, and commit() would rename the short file over the old one regardless.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        qCWarning(lcSettings, "cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        qCWarning(lcSettings, "cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
+    }
     SyncFolder(folder);
     return true;
 }

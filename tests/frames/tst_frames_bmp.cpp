@@ -1,6 +1,7 @@
 // Pictures written as BMP files: the bytes field by field, decoded again by Qt's
 // own BMP reader, and the failures that must leave an earlier file alone.
 
+#include "LogRecorder.h"
 #include "media/SampleGrabber.h"
 #include "public/AppError.h"
 #include "ui/Image.h"
@@ -321,12 +322,23 @@ void BmpFileTest::failedWriteKeepsEarlierFile()
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
     small.rlim_cur = 1000;
+    QString message;
+    testsupport::LogRecorder log;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString message = SaveError(image, path);
+    message = SaveError(image, path);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(message, QStringLiteral("Stream write error"));
+    // The log names the file and the system's reason.
+    QVERIFY2(
+        !log.find(QStringLiteral(
+                      "^ostrevin\\.picture: writing a picture file failed \\(last system error: File too large\\)$"))
+             .isEmpty(),
+        qPrintable(log.messages().join(u'\n')));
+    QVERIFY(!log.find(QStringLiteral("^ostrevin\\.picture: picture %1 not saved: Stream write error$")
+                          .arg(QRegularExpression::escape(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))))
+                 .isEmpty());
     QCOMPARE(ReadAll(path), earlier);
     QCOMPARE(FolderEntries(folder.path()), QStringList{QStringLiteral("pic.bmp")});
 

@@ -3,6 +3,7 @@
 
 #include "ErrorRecorder.h"
 #include "Fixtures.h"
+#include "LogRecorder.h"
 #include "MediaTestKit.h"
 #include "media/MediaInit.h"
 #include "public/AppError.h"
@@ -18,6 +19,8 @@ class MediaMissingElement : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // Before missingElementIsNamed, which leaves the graph without an element it needs.
+    void missingDecoderIsLogged();
     void missingElementIsNamed();
 };
 
@@ -27,8 +30,29 @@ void MediaMissingElement::initTestCase()
     media::InitializeMedia(nullptr, nullptr);
 }
 
+void MediaMissingElement::missingDecoderIsLogged()
+{
+    // Without a Vorbis decoder the sound-only file has nothing to play.
+    GstRegistry* registry = gst_registry_get();
+    for (const char* name : {"vorbisdec", "ivorbisdec", "avdec_vorbis"}) {
+        if (GstPluginFeature* decoder = gst_registry_lookup_feature(registry, name)) {
+            gst_registry_remove_feature(registry, decoder);
+            gst_object_unref(decoder);
+        }
+    }
+    testsupport::LogRecorder log;
+    mediatest::Rig rig;
+    QCOMPARE(rig.open(Fixtures::path(QStringLiteral("audio-only.mkv"))), RenderResult::Failed);
+    QVERIFY2(!log.find(QStringLiteral(R"(^ostrevin\.media: pipeline \d+: missing element, reported by /GstPlayBin:)"
+                                      R"(.*missing-plugin.*audio/x-vorbis)"))
+                  .isEmpty(),
+             qPrintable(log.messages().join(u'\n')));
+    QVERIFY(!log.find(QStringLiteral(R"(^ostrevin\.media: pipeline \d+: error from /GstPlayBin:)")).isEmpty());
+}
+
 void MediaMissingElement::missingElementIsNamed()
 {
+    testsupport::LogRecorder log;
     mediatest::Rig rig;
     // With everything installed the graph comes up.
     rig.graph.setActive(true);
@@ -48,6 +72,10 @@ void MediaMissingElement::missingElementIsNamed()
     QCOMPARE(errors.texts().size(), 1);
     QVERIFY2(errors.texts().first().contains(QStringLiteral("videoconvert")), qPrintable(errors.texts().first()));
     QVERIFY(errors.texts().first().contains(QStringLiteral("gstreamer1.0-plugins-base")));
+    QVERIFY2(!log.find(QStringLiteral(R"(^ostrevin\.media: missing element: no factory "videoconvert" )"
+                                      R"(\(package gstreamer1\.0-plugins-base\)$)"))
+                  .isEmpty(),
+             qPrintable(log.messages().join(u'\n')));
     QVERIFY(!rig.graph.Active());
     QCOMPARE(rig.graph.GetGraphState(), GraphState::Uninitialised);
     QVERIFY(rig.receiver.log.isEmpty());

@@ -81,8 +81,10 @@ void TestNoticeQueue::everyNoticeArrivesInOrder()
     for (int t = 0; t < threads; ++t)
         pushers.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i) {
-                const BusNotice notice{BusNotice::Kind::NewClock, static_cast<uint64_t>(t), static_cast<uint64_t>(i),
-                                       false};
+                BusNotice notice;
+                notice.kind = BusNotice::Kind::NewClock;
+                notice.generation = static_cast<uint64_t>(t);
+                notice.render = static_cast<uint64_t>(i);
                 if (queue.Push(notice))
                     wakeUps.Post();
             }

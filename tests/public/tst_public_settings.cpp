@@ -1,6 +1,7 @@
 // WriteSetting and ReadSettingIfPresent, the two operations the window calls.
 
 #include "HelperProcess.h"
+#include "LogRecorder.h"
 #include "public/AppError.h"
 #include "public/Settings.h"
 
@@ -93,7 +94,15 @@ private slots:
         const QByteArray before("[START]\r\nspPicNum=2\r\n");
         putFile(readOnly, before);
         QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QCOMPARE(writeError(readOnly), QStringLiteral("Unable to write to ") + readOnly);
+        {
+            testsupport::LogRecorder log;
+            QCOMPARE(writeError(readOnly), QStringLiteral("Unable to write to ") + readOnly);
+            // The log says which setting was not written, where, and why.
+            const QStringList expected{
+                QStringLiteral("ostrevin.settings: cannot write %1: the file is read-only").arg(readOnly),
+                QStringLiteral("ostrevin.settings: setting [START] spPicNum=3 not written to %1").arg(readOnly)};
+            QCOMPARE(log.messages(), expected);
+        }
         QCOMPARE(fileBytes(readOnly), before);
 
         putFile(path(QStringLiteral("plainfile")), "x");
