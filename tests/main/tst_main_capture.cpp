@@ -4,10 +4,13 @@
 #include "Fixtures.h"
 #include "ListItems.h"
 #include "media/FilterGraph.h"
+#include "picture/Bitmap.h"
 #include "ui/ErrorHandler.h"
+#include "ui/Image.h"
 #include "ui/SpinEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QImageReader>
 #include <QLineEdit>
@@ -38,6 +41,31 @@ struct Playing {
     QString file(const QString& name) const { return out.filePath(name); }
 };
 
+// The picture area's pixel bytes as they are now.
+QByteArray PictureBytes(TFrmMain& w)
+{
+    std::shared_ptr<const picture::FrameImage> image;
+    {
+        picture::CanvasLock lock(w.Image->bitmap().canvas());
+        image = w.Image->bitmap().image();
+    }
+    QByteArray bytes;
+    if (image && image->bits)
+        bytes = QByteArray(reinterpret_cast<const char*>(image->bits.get()), image->dataLength);
+    picture::CanvasLock lock(w.Image->bitmap().canvas());  // references are dropped under the lock
+    image.reset();
+    return bytes;
+}
+
+// A picture file's pixel bytes (after the 54 header bytes).
+QByteArray FilePixels(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 54)
+        return {};
+    return file.readAll().mid(54);
+}
+
 }  // namespace
 
 class TestCapture : public QObject {
@@ -46,6 +74,8 @@ private slots:
     void singleWithoutGraph();
     void singleWhilePlayingAndPaused();
     void singleIntoMissingFolder();
+    void singleWithoutFolderWritesNothing();
+    void liveDisplaySwitch();
     void singleEndsBurst();
     void burstWritesNumberedFiles();
     void burstStoppedByClickAndRestarted();
@@ -95,11 +125,19 @@ void TestCapture::singleWhilePlayingAndPaused()
     // Paused: the same name is written again and listed once.
     QTest::mouseClick(w.btnPause, Qt::LeftButton);
     QTRY_COMPARE(w.FilterGraph->GetGraphState(), GraphState::Paused);
-    const QDateTime before = QFileInfo(expected).lastModified();
-    QTest::qWait(20);
+    {
+        QFile stale(expected);  // what a capture that writes nothing would leave
+        QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(stale.write("stale") == 5);
+    }
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     QCOMPARE(Items(w.lstFn), QStringList{expected});
-    QVERIFY(QFileInfo(expected).lastModified() >= before);
+    QImageReader second(expected);
+    QCOMPARE(second.format(), QByteArray("bmp"));
+    QCOMPARE(second.size(), QSize(info.width, info.height));
+    const QByteArray paused = PictureBytes(w);
+    QVERIFY(!paused.isEmpty());
+    QCOMPARE(FilePixels(expected).left(paused.size()), paused);
     QCOMPARE(QDir(p.out.path()).entryList(QDir::Files).size(), 1);
     QCOMPARE(QApplication::focusWidget(), w.lstFn);
 }
@@ -118,6 +156,65 @@ void TestCapture::singleIntoMissingFolder()
     QCOMPARE(w.lstFn->count(), 0);
     // An error keeps the focus where the click put it.
     QCOMPARE(QApplication::focusWidget(), w.btnGetPic);
+}
+
+void TestCapture::singleWithoutFolderWritesNothing()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    // The name would be "/p00.bmp", in the root folder, which a test running as root could write.
+    const QString root = QStringLiteral("/p00.bmp");
+    if (QFileInfo::exists(root))
+        QSKIP("/p00.bmp exists already");
+    QTemporaryDir current;
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    w.edFileDir->setText(QString());
+    w.btnAddDir->setFocus();
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QVERIFY(QDir::setCurrent(saved));
+    QCOMPARE(p.h.errors.texts(),
+             QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(root)});
+    QVERIFY(!QFileInfo::exists(root));
+    QVERIFY(QDir(current.path()).isEmpty());
+    QVERIFY(QDir(p.out.path()).isEmpty());
+    QCOMPARE(w.lstFn->count(), 0);
+}
+
+void TestCapture::liveDisplaySwitch()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    QVERIFY(w.CallBack->isChecked());
+    // Playing and shown: the picture moves.
+    const QByteArray early = PictureBytes(w);
+    QTRY_VERIFY_WITH_TIMEOUT(PictureBytes(w) != early, 5000);
+
+    // Unticked: the picture stays as it is while the video plays on ...
+    QTest::mouseClick(w.CallBack, Qt::LeftButton);
+    QVERIFY(!w.CallBack->isChecked());
+    QTest::qWait(100);  // a frame already on its way may still land
+    const QByteArray frozen = PictureBytes(w);
+    QVERIFY(!frozen.isEmpty());
+    int64_t before = 0;
+    QVERIFY(w.FilterGraph->GetCurrentPosition(before));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            int64_t now = 0;
+            return w.FilterGraph->GetCurrentPosition(now) && now > before + 4000000;  // 0.4 s on
+        }(),
+        5000);
+    QCOMPARE(PictureBytes(w), frozen);
+    // ... and a capture saves the frozen picture.
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    const QString saved = p.file(QStringLiteral("p00.bmp"));
+    QCOMPARE(Items(w.lstFn), QStringList{saved});
+    QCOMPARE(FilePixels(saved).left(frozen.size()), frozen);
+
+    // Ticked again: frames are shown again.
+    QTest::mouseClick(w.CallBack, Qt::LeftButton);
+    QVERIFY(w.CallBack->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(PictureBytes(w) != frozen, 5000);
 }
 
 void TestCapture::singleEndsBurst()
@@ -162,9 +259,14 @@ void TestCapture::burstStoppedByClickAndRestarted()
     TFrmMain& w = p.w;
     w.spPicNum->setValue(5);
     w.spPicTime->setValue(60);
+    w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    // The click that starts a burst, and the one that stops it, leave the focus on the list.
+    QCOMPARE(QApplication::focusWidget(), w.lstFn);
     QTRY_VERIFY_WITH_TIMEOUT(w.lstFn->count() >= 3, 5000);
+    w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w.lstFn);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.btnGetMorePic->text(), QStringLiteral("连续捕获多张图片"));
     const int listed = w.lstFn->count();

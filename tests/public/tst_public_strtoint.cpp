@@ -42,6 +42,10 @@ private slots:
         QTest::newRow("blank inside") << "1 2" << none;
         QTest::newRow("letters") << "abc" << none;
         QTest::newRow("digits then letters") << "12abc" << none;
+        // "a" and "A" are the first letters past the decimal digits: hexadecimal only.
+        QTest::newRow("digit then a") << "9a" << none;
+        QTest::newRow("digits then a") << "12a" << none;
+        QTest::newRow("digits then A") << "12A" << none;
         QTest::newRow("decimal point") << "1.5" << none;
         QTest::newRow("exponent") << "1e3" << none;
         QTest::newRow("full-width digits") << "１２" << none;
