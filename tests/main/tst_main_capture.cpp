@@ -173,9 +173,12 @@ void TestCapture::singleWithoutFolderWritesNothing()
     w.btnAddDir->setFocus();
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     QVERIFY(QDir::setCurrent(saved));
+    const bool intoRoot = QFileInfo::exists(root);
+    if (intoRoot)
+        QFile::remove(root);  // it was not there before
+    QVERIFY(!intoRoot);
     QCOMPARE(p.h.errors.texts(),
              QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(root)});
-    QVERIFY(!QFileInfo::exists(root));
     QVERIFY(QDir(current.path()).isEmpty());
     QVERIFY(QDir(p.out.path()).isEmpty());
     QCOMPARE(w.lstFn->count(), 0);
