@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
@@ -80,6 +81,7 @@ private slots:
     void leavingClampsBeforeButtonClick_data();
     void leavingClampsBeforeButtonClick();
     void otherWindowActivatedKeepsTypedText();
+    void contextMenuKeepsTypedText();
     void keyFilter_data();
     void keyFilter();
     void pasteAndCutAreNotFiltered();
@@ -392,6 +394,28 @@ void SpinEditTest::otherWindowActivatedKeepsTypedText()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QCOMPARE(form.spin->text(), QStringLiteral("9"));
+}
+
+void SpinEditTest::contextMenuKeepsTypedText()
+{
+    Form form(1, 5);
+    QVERIFY(QTest::qWaitForWindowActive(&form.window));
+    QVERIFY(focusField(form));
+    form.type(QStringLiteral("9"));
+
+    // The field's own context menu takes the focus while it is open: the text stays as typed.
+    const QPoint inside = form.editor()->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, inside, form.editor()->mapToGlobal(inside));
+    QApplication::sendEvent(form.editor(), &request);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QCOMPARE(form.spin->text(), QStringLiteral("9"));
+    QApplication::activePopupWidget()->close();
+    QTRY_VERIFY(form.editor()->hasFocus());
+    QCOMPARE(form.spin->text(), QStringLiteral("9"));
+
+    // Leaving for another control clamps it.
+    form.button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(form.spin->text(), QStringLiteral("5"));
 }
 
 void SpinEditTest::keyFilter_data()
