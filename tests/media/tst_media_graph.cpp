@@ -398,10 +398,15 @@ void MediaGraph::openCloseCyclesLeaveNoCallbackBehind()
     };
     for (int cycle = 0; cycle < 50; ++cycle) {
         QCOMPARE(rig.open(file), RenderResult::Ok);
+        QVERIFY(rig.grabber.IsAttached());
         rig.graph.PlayGraph();
         const int framesAtPlay = rig.frames.count();
         QTRY_VERIFY(rig.frames.count() > framesAtPlay);
+        QVERIFY(rig.grabber.GetConnectedMediaType().has_value());
         rig.graph.setActive(false);
+        // The grabber is let go of: not attached, and the format it was connected with forgotten.
+        QVERIFY(!rig.grabber.IsAttached());
+        QVERIFY(!rig.grabber.GetConnectedMediaType().has_value());
 
         // Only a frame already inside the frame sink at the start of the take-down
         // may finish after it (the grabber's detach waits for it); none starts later.
