@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRandomGenerator>
@@ -115,16 +116,22 @@ void TestStorm::Rebuild()
 void TestStorm::CheckSingleCapture()
 {
     TFrmMain& w = m_h->w();
+    // No picture file before the click: one there after it is this capture's.
+    QDir out(m_outDir.path());
+    for (const QString& name : out.entryList(QDir::Files))
+        QVERIFY(out.remove(name));
     const GraphState before = w.FilterGraph->GetGraphState();
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     const GraphState after = w.FilterGraph->GetGraphState();
     const bool capturing = before == after && (before == GraphState::Paused || before == GraphState::Playing);
     if (capturing) {
         QCOMPARE(w.lstFn->count(), 1);
+        QCOMPARE(out.entryList(QDir::Files), QStringList{QFileInfo(w.lstFn->item(0)->text()).fileName()});
         const QString problem = PictureFiles::Problem(w.lstFn->item(0)->text());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     } else if (before == after) {
         QCOMPARE(w.lstFn->count(), 0);
+        QVERIFY(out.isEmpty());
     }
 }
 
