@@ -178,7 +178,7 @@ void TestCapture::singleWithoutFolderWritesNothing()
         QFile::remove(root);  // it was not there before
     QVERIFY(!intoRoot);
     QCOMPARE(p.h.errors.texts(),
-             QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(root)});
+             QStringList{QStringLiteral("Cannot create file \"p00.bmp\". No such file or directory.")});
     QVERIFY(QDir(current.path()).isEmpty());
     QVERIFY(QDir(p.out.path()).isEmpty());
     QCOMPARE(w.lstFn->count(), 0);
