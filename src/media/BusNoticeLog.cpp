@@ -27,6 +27,9 @@ void LogBusNotice(const BusNotice& notice)
         case BusNotice::Kind::EndOfStream:
             qCDebug(lcMedia, "pipeline %llu: end of stream", generation);
             break;
+        case BusNotice::Kind::AsyncDone:
+            qCDebug(lcMedia, "pipeline %llu: prerolled anew", generation);
+            break;
         case BusNotice::Kind::NewClock:
         case BusNotice::Kind::ClockLost:
             qCDebug(lcMedia, "pipeline %llu: %s", generation,
