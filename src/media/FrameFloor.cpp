@@ -49,6 +49,7 @@ void FrameFloor::Reset()
     DropCandidate();
     m_segmentKnown = false;
     m_firstPts = GST_CLOCK_TIME_NONE;
+    m_flushedBeforeFirstFrame = false;
     m_startOffset.store(-1);
     m_lastFrame.store(-1);
 }
@@ -87,6 +88,10 @@ GstPadProbeReturn FrameFloor::OnEvent(GstPad* pad, GstPadProbeInfo* info)
         case GST_EVENT_FLUSH_STOP: {
             DropCandidate();
             m_segmentKnown = false;
+            // A seek before the first frame came: the frames that follow are not the
+            // stream's first, so they tell nothing of its start.
+            if (m_firstPts == GST_CLOCK_TIME_NONE)
+                m_flushedBeforeFirstFrame = true;
             std::lock_guard lock(m_mutex);
             if (m_pending) {
                 m_armed = m_pending;
@@ -199,7 +204,7 @@ GstPadProbeReturn FrameFloor::OnBuffer(GstBuffer* buffer)
 {
     if (!GST_BUFFER_PTS_IS_VALID(buffer) || !m_segmentKnown)
         return GST_PAD_PROBE_OK;
-    if (m_firstPts == GST_CLOCK_TIME_NONE && m_kind == Kind::Video) {
+    if (m_firstPts == GST_CLOCK_TIME_NONE && m_kind == Kind::Video && !m_flushedBeforeFirstFrame) {
         m_firstPts = GST_BUFFER_PTS(buffer);
         UpdateStartOffset();
     }

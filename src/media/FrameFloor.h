@@ -102,7 +102,10 @@ private:
     GstSegment m_segment{};
     bool m_segmentKnown = false;
     GstClockTime m_firstPts = GST_CLOCK_TIME_NONE;  // the first frame's timestamp
-    GstBuffer* m_candidate = nullptr;               // the last frame held back
+    // A flush came before the first frame (a seek right after opening): the start
+    // offset stays unknown, counted as 0, rather than taken from a later frame.
+    bool m_flushedBeforeFirstFrame = false;
+    GstBuffer* m_candidate = nullptr;  // the last frame held back
 
     // Written on the streaming thread (Reset: UI thread, while nothing streams).
     std::atomic<int64_t> m_startOffset{-1};
