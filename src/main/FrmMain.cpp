@@ -7,12 +7,14 @@
 #include "media/FilterGraph.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoWindow.h"
+#include "picture/PictureWriter.h"
 #include "seldir/FrmSelDir.h"
 #include "ui/ErrorHandler.h"
 #include "ui/Image.h"
 #include "ui/SpinEdit.h"
 #include "ui/TrackBar.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -93,6 +95,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     BuildLayout();
+    BuildPictureMenu();
     SetTabOrder();
     AcceptFileDrops();
     BindEvents();
@@ -127,6 +130,10 @@ void TFrmMain::BindEvents()
     Bind(spStartNum, &ui::SpinEdit::changed, this, &TFrmMain::spStartNumChange);
     Bind(spNumLen, &ui::SpinEdit::changed, this, &TFrmMain::spNumLenChange);
     Bind(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+    Bind(actCopyPicture, &QAction::triggered, this, &TFrmMain::actCopyPictureClick);
+    for (QAction* format : {actPicFormatBmp, actPicFormatPng, actPicFormatJpg})
+        Bind(format, &QAction::triggered, this, &TFrmMain::actPicFormatClick);
+    Bind(actSquarePixels, &QAction::triggered, this, &TFrmMain::actSquarePixelsClick);
 
     dstbPosition->SetOnTimer(
         [this](uint32_t current, uint32_t stop) { ui::Guarded([&] { dstbPositionTimer(current, stop); }); });
@@ -214,4 +221,7 @@ void TFrmMain::FormClose()
     Image->frameSink().SetLive(false);
     FilterGraph->StopAndClearGraph();
     FilterGraph->setActive(false);
+    // The pictures already taken are finished: at most PictureWriter::kMaxQueued wait,
+    // and those not started within 10 s are dropped (none is ever left partial).
+    m_pictureWriter->Finish(std::chrono::seconds(10));
 }

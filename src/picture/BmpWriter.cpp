@@ -234,4 +234,14 @@ void WriteBmpFile(const QString& path, const FrameImage* image)
     }
 }
 
+void WritePictureFile(const QString& path, const QByteArray& bytes)
+{
+    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    TempFile file(QFile::encodeName(fullPath), fullPath);
+    iovec piece{const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+    if (!bytes.isEmpty())
+        file.WriteAll(&piece, 1);
+    file.Commit(fullPath);
+}
+
 }  // namespace picture

@@ -2,6 +2,7 @@
 
 #include "picture/FrameImage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -24,5 +25,9 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image);
 //  - "Cannot create file "<full path>". <system reason>" when it cannot be created;
 //  - "Stream write error" when a write falls short.
 void WriteBmpFile(const QString& path, const FrameImage* image);
+
+// Writes these bytes as the file at path the same way, with the same errors: through a
+// temporary file beside it, renamed over the target once complete.
+void WritePictureFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace picture
