@@ -55,6 +55,7 @@ struct Playing {
     {
         QTest::mouseClick(w.btnPause, Qt::LeftButton);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Paused, 10000); }();
+        QTest::qWait(300);  // a frame already on its way when the pause came is shown first
         picture::CanvasLock lock(w.Image->bitmap().canvas());
         return picture::UprightImage(*w.Image->bitmap().image());
     }
