@@ -23,8 +23,8 @@ bool HasBitmapHeader(const ConnectedFormat& format)
 
 DibHeader BitmapHeaderOf(const ConnectedFormat& format)
 {
-    return DibHeader{format.width,         format.height,        format.bitCount,
-                     format.compression,   format.sizeImage,     format.xPelsPerMeter,
+    return DibHeader{format.width,         format.height,       format.bitCount,
+                     format.compression,   format.sizeImage,    format.xPelsPerMeter,
                      format.yPelsPerMeter, format.pixelAspectN, format.pixelAspectD};
 }
 

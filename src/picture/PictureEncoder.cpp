@@ -18,10 +18,34 @@ int PngQualityForLevel(int level)
     return 100 - (91 * level + 8) / 9;
 }
 
+// 24-bit frames, the grabber's kind: one pass turns B, G, R rows (bottom-up or top-down)
+// into upright R, G, B rows, the layout both of Qt's encoders take without converting.
+QImage UprightRgb(const FrameImage& image)
+{
+    const int rows = image.height < 0 ? -image.height : image.height;
+    QImage upright(image.width, rows, QImage::Format_RGB888);
+    if (upright.isNull())
+        return {};
+    for (int y = 0; y < rows; ++y) {
+        const int from = image.height > 0 ? rows - 1 - y : y;
+        const uint8_t* in = image.bits.get() + size_t{image.stride} * static_cast<size_t>(from);
+        uint8_t* out = upright.scanLine(y);
+        for (int x = 0; x < image.width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    upright.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return upright;
+}
+
 }  // namespace
 
 QImage UprightImage(const FrameImage& image)
 {
+    if (image.bitCount == 24 && image.bits && image.width > 0 && image.height != 0)
+        return UprightRgb(image);
     QImage::Format format = QImage::Format_Invalid;
     switch (image.bitCount) {
         case 32:

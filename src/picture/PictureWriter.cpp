@@ -4,6 +4,8 @@
 #include "picture/PictureEncoder.h"
 #include "public/AppError.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QMetaObject>
 #include <new>
 
@@ -73,6 +75,9 @@ size_t PictureWriter::Outstanding() const
 // The writer's thread.
 void PictureWriter::Run()
 {
+    // A little below the UI and streaming threads: on a busy machine the encoder gives
+    // way to them, yet keeps about a third of a core's share, far more than a burst needs.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWriterNice);
     for (;;) {
         PictureJob job;
         {

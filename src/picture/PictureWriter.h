@@ -49,6 +49,8 @@ public:
     // always let in).
     static constexpr size_t kMaxQueued = 8;
     static constexpr size_t kMaxQueuedBytes = size_t{256} << 20;
+    // The writer thread's nice value (the process's threads run at 0).
+    static constexpr int kWriterNice = 5;
 
     // `canvas` guards the references to frame images; it must outlive the writer.
     explicit PictureWriter(Canvas& canvas);
@@ -90,13 +92,13 @@ private:
     // writer's thread (taking jobs, putting results). A leaf lock: the canvas lock is
     // never taken while it is held, and nobody waits for the UI thread under it.
     mutable std::mutex m_mutex;
-    std::condition_variable m_work;   // a job or the stop request arrived
-    std::condition_variable m_room;   // a job was started: room in the queue
-    std::condition_variable m_done;   // a job was finished
-    std::deque<PictureJob> m_queue;   // guarded by m_mutex
-    size_t m_queuedBytes = 0;         // guarded by m_mutex
-    bool m_busy = false;              // guarded by m_mutex: a job is being written
-    bool m_stop = false;              // guarded by m_mutex
+    std::condition_variable m_work;       // a job or the stop request arrived
+    std::condition_variable m_room;       // a job was started: room in the queue
+    std::condition_variable m_done;       // a job was finished
+    std::deque<PictureJob> m_queue;       // guarded by m_mutex
+    size_t m_queuedBytes = 0;             // guarded by m_mutex
+    bool m_busy = false;                  // guarded by m_mutex: a job is being written
+    bool m_stop = false;                  // guarded by m_mutex
     std::deque<PictureResult> m_results;  // guarded by m_mutex
     size_t m_outstanding = 0;             // guarded by m_mutex
     std::thread m_thread;

@@ -36,7 +36,7 @@ std::shared_ptr<const FrameImage> MakeFrame(int width, int height, uint16_t bitC
             const size_t at = size_t{layout->stride} * static_cast<size_t>(y) + i;
             // Smooth content for JPEG (a gradient in each channel), busy content for PNG.
             const size_t x = i / (bitCount / 8u), c = i % (bitCount / 8u);
-            const size_t ramp = c == 0 ? x * 255 / static_cast<size_t>(width)
+            const size_t ramp = c == 0   ? x * 255 / static_cast<size_t>(width)
                                 : c == 1 ? static_cast<size_t>(y) * 255 / static_cast<size_t>(rows)
                                          : (x + static_cast<size_t>(y)) * 255 / static_cast<size_t>(width + rows);
             bytes[at] = smooth ? static_cast<uint8_t>(ramp) : static_cast<uint8_t>((at * 37 + 11) % 253 + 1);
@@ -204,8 +204,7 @@ void TestEncode::writerKeepsOrderAndReportsErrors()
         QCOMPARE(results[i].burst, int64_t{7});
         QCOMPARE(results[i].error.has_value(), i == 5);
     }
-    QCOMPARE(*results[5].error,
-             QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(paths[5]));
+    QCOMPARE(*results[5].error, QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(paths[5]));
     // Every picture complete under its own name; no temporary file left.
     QCOMPARE(FilesIn(out.path()).size(), 11);
     for (int i = 0; i < 12; ++i)

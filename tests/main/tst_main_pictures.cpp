@@ -145,10 +145,22 @@ void TestPictures::menuChoicesWritten_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("PNG") << "actPicFormatPng" << "PicFormat" << "png" << ".png";
-    QTest::newRow("JPEG") << "actPicFormatJpg" << "PicFormat" << "jpg" << ".jpg";
-    QTest::newRow("BMP after PNG") << "actPicFormatBmp" << "PicFormat" << "bmp" << ".bmp";
-    QTest::newRow("square pixels on") << "actSquarePixels" << "SquarePixels" << "1" << ".png";
+    QTest::newRow("PNG") << "actPicFormatPng"
+                         << "PicFormat"
+                         << "png"
+                         << ".png";
+    QTest::newRow("JPEG") << "actPicFormatJpg"
+                          << "PicFormat"
+                          << "jpg"
+                          << ".jpg";
+    QTest::newRow("BMP after PNG") << "actPicFormatBmp"
+                                   << "PicFormat"
+                                   << "bmp"
+                                   << ".bmp";
+    QTest::newRow("square pixels on") << "actSquarePixels"
+                                      << "SquarePixels"
+                                      << "1"
+                                      << ".png";
 }
 
 void TestPictures::menuChoicesWritten()
@@ -181,8 +193,8 @@ void TestPictures::choicesRestored_data()
     QTest::newRow("png, square") << QByteArray("[START]\r\nPicFormat=png\r\nSquarePixels=1\r\n") << "actPicFormatPng"
                                  << true;
     QTest::newRow("jpg") << QByteArray("[START]\r\nPicFormat=jpg\r\nSquarePixels=0\r\n") << "actPicFormatJpg" << false;
-    QTest::newRow("bad format, bad switch") << QByteArray("[START]\r\nPicFormat=gif\r\nSquarePixels=yes\r\n")
-                                            << "actPicFormatBmp" << false;
+    QTest::newRow("bad format, bad switch")
+        << QByteArray("[START]\r\nPicFormat=gif\r\nSquarePixels=yes\r\n") << "actPicFormatBmp" << false;
     QTest::newRow("upper case value") << QByteArray("[START]\r\nPicFormat=PNG\r\n") << "actPicFormatBmp" << false;
     QTest::newRow("empty values") << QByteArray("[START]\r\nPicFormat=\r\nSquarePixels=\r\n") << "actPicFormatBmp"
                                   << false;
@@ -233,8 +245,10 @@ void TestPictures::singlePngAndJpeg_data()
     // 95, 4:2:0, on colour bars whose sharp colour edges 4:2:0 smears) a mean under 6 on this small 160 x 120 frame.
     QTest::addColumn<int>("maxBound");
     QTest::addColumn<double>("meanBound");
-    QTest::newRow("PNG") << "actPicFormatPng" << "p00.png" << QByteArray("png") << 0 << 0.0;
-    QTest::newRow("JPEG") << "actPicFormatJpg" << "p00.jpg" << QByteArray("jpeg") << 255 << 6.0;
+    QTest::newRow("PNG") << "actPicFormatPng"
+                         << "p00.png" << QByteArray("png") << 0 << 0.0;
+    QTest::newRow("JPEG") << "actPicFormatJpg"
+                          << "p00.jpg" << QByteArray("jpeg") << 255 << 6.0;
 }
 
 void TestPictures::singlePngAndJpeg()
@@ -278,7 +292,7 @@ void TestPictures::burstOfPngs()
         names << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
         expected << p.file(names.back());
     }
-    QCOMPARE(Items(w.lstFn), expected);  // in capture order
+    QCOMPARE(Items(w.lstFn), expected);      // in capture order
     QCOMPARE(FilesIn(p.out.path()), names);  // no temporary file
     for (const QString& f : expected)
         QCOMPARE(QImageReader(f).read().size(), QSize(160, 120));
