@@ -34,6 +34,25 @@ QString Stored(const char* key)
                                 QStringLiteral("<absent>"));
 }
 
+// The picture on show once it holds still (a frame already on its way when the pause
+// came is shown first): two reads 200 ms apart agree.
+QImage StableFrame(TFrmMain& w)
+{
+    auto read = [&] {
+        picture::CanvasLock lock(w.Image->bitmap().canvas());
+        return picture::UprightImage(*w.Image->bitmap().image());
+    };
+    QImage last = read();
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(200);
+        QImage now = read();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
 // A window playing a video, saving into a fresh folder.
 struct Playing {
     WindowHarness h;
@@ -55,9 +74,7 @@ struct Playing {
     {
         QTest::mouseClick(w.btnPause, Qt::LeftButton);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Paused, 10000); }();
-        QTest::qWait(300);  // a frame already on its way when the pause came is shown first
-        picture::CanvasLock lock(w.Image->bitmap().canvas());
-        return picture::UprightImage(*w.Image->bitmap().image());
+        return StableFrame(w);
     }
 };
 
@@ -375,16 +392,12 @@ void TestPictures::copyToClipboard()
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
     QTest::mouseClick(w.btnPause, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Paused, 10000);
+    const QImage frame = StableFrame(w);
     // Ctrl+C with the focus on the list copies the picture, at its stored size.
     w.lstFn->setFocus();
     QTest::keyClick(w.lstFn, Qt::Key_C, Qt::ControlModifier);
     const QImage copied = QGuiApplication::clipboard()->image();
     QCOMPARE(copied.size(), QSize(720, 576));
-    QImage frame;
-    {
-        picture::CanvasLock lock(w.Image->bitmap().canvas());
-        frame = picture::UprightImage(*w.Image->bitmap().image());
-    }
     QCOMPARE(Compare(copied.convertToFormat(QImage::Format_RGB888), frame).max, 0);
 
     // In a text field Ctrl+C is the field's own copy.
