@@ -128,6 +128,7 @@ int main(int argc, char** argv)
     std::printf("CPU:                    %.1f s in %.1f s of run (%.0f %% of one core)\n", cpu, end / 1e9,
                 100.0 * cpu / (end / 1e9));
     std::printf("ticks:                  %zu\n", tickTimes.size());
+    std::printf("first tick late ms:     %.2f\n", lateness.empty() ? 0.0 : lateness.front());
     std::printf("tick lateness ms:       median %.2f  p95 %.2f  max %.2f  last %.2f\n", Percentile(lateness, 0.5),
                 Percentile(lateness, 0.95),
                 lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),

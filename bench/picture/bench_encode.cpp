@@ -71,6 +71,16 @@ void Plain(benchmark::State& state, const char* format, int quality)
     state.counters["bytes"] = static_cast<double>(size);
 }
 
+// Qt's writer alone, on a picture already upright in RGB888 (no frame layout to undo).
+void Encoder(benchmark::State& state, const char* format, int quality)
+{
+    const QImage upright = picture::UprightImage(*g_frame);
+    for (auto _ : state) {
+        const QByteArray bytes = QtWrite(upright, format, quality);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+}
+
 void BM_OursPng(benchmark::State& s)
 {
     Ours(s, picture::PictureFormat::Png);
@@ -87,6 +97,14 @@ void BM_QtJpeg(benchmark::State& s)
 {
     Plain(s, "jpeg", picture::kJpegQuality);
 }
+void BM_EncoderPng(benchmark::State& s)
+{
+    Encoder(s, "png", 89);
+}
+void BM_EncoderJpeg(benchmark::State& s)
+{
+    Encoder(s, "jpeg", picture::kJpegQuality);
+}
 // PNG by zlib level (level = (100 - quality) * 9 / 91 in Qt's writer).
 void BM_QtPngLevel(benchmark::State& s)
 {
@@ -100,6 +118,8 @@ BENCHMARK(BM_OursPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncoderPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncoderJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -31,7 +31,39 @@ runs = {b["run_name"].replace("/real_time", ""): b for b in json.load(open(sys.a
 t = lambda n: runs[n]["real_time"]
 for ours, plain in (("BM_OursPng", "BM_QtPng"), ("BM_OursJpeg", "BM_QtJpeg")):
     print(f"{ours}: {t(ours):.1f} ms, {runs[ours]['bytes']/1e6:.2f} MB; {plain}: {t(plain):.1f} ms; ratio {t(ours)/t(plain):.3f}")
+for ours, alone in (("BM_OursPng", "BM_EncoderPng"), ("BM_OursJpeg", "BM_EncoderJpeg")):
+    print(f"{ours} against Qt's encoder alone on a ready RGB888 picture ({t(alone):.1f} ms): ratio {t(ours)/t(alone):.3f}")
 for level in range(10):
     n = f"BM_QtPngLevel/{level}"
     print(f"PNG level {level}: {t(n):6.1f} ms  {runs[n]['bytes']/1e6:6.2f} MB")
 PY
+
+# JPEG chroma sampling at quality 95, measured with libjpeg's own cjpeg when it is at
+# hand (libjpeg-turbo-progs): size and PSNR of 4:2:0 (Qt's writer) against 4:4:4.
+if command -v cjpeg >/dev/null && command -v djpeg >/dev/null; then
+  work=$(mktemp -d)
+  trap 'rm -f "$json"; rm -rf "$work"' EXIT
+  python3 - "$frame" "$work/frame.ppm" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()[:1920 * 1080 * 3]
+rgb = bytearray(d)
+rgb[0::3], rgb[2::3] = d[2::3], d[0::3]
+open(sys.argv[2], 'wb').write(b'P6\n1920 1080\n255\n' + bytes(rgb))
+PY
+  for s in 2x2 1x1; do
+    cjpeg -quality 95 -sample $s -outfile "$work/$s.jpg" "$work/frame.ppm"
+    djpeg -outfile "$work/$s.ppm" "$work/$s.jpg"
+  done
+  python3 - "$work" <<'PY'
+import math, os, sys
+w = sys.argv[1]
+def pixels(p):
+    b = open(p, 'rb').read()
+    return b[b.index(b'255\n') + 4:]
+a = pixels(f'{w}/frame.ppm')
+for s, name in (('2x2', '4:2:0'), ('1x1', '4:4:4')):
+    c = pixels(f'{w}/{s}.ppm')
+    mse = sum((x - y) ** 2 for x, y in zip(a[::7], c[::7])) / len(a[::7])
+    print(f"JPEG q95 {name}: {os.path.getsize(f'{w}/{s}.jpg') / 1e3:.0f} kB, PSNR {10 * math.log10(255 * 255 / mse):.1f} dB")
+PY
+fi
