@@ -121,6 +121,7 @@ private slots:
     void contextMenuKeyOpensMenu();
     void singlePngAndJpeg_data();
     void singlePngAndJpeg();
+    void singleFailuresOneBoxAtATime();
     void burstOfPngs();
     void burstFolderRemoved();
     void closeDuringBurst();
@@ -290,6 +291,38 @@ void TestPictures::singlePngAndJpeg()
     const Difference d = Compare(saved, frame);
     QVERIFY2(d.max <= maxBound && d.mean <= meanBound, Describe(d).constData());
     QVERIFY(p.h.errors.texts().isEmpty());
+}
+
+void TestPictures::singleFailuresOneBoxAtATime()
+{
+    Playing p;
+    TFrmMain& w = p.w;
+    w.actPicFormatJpg->trigger();
+    const QString missing = p.file(QStringLiteral("gone"));
+    w.edFileDir->setText(missing);
+    int open = 0, maxOpen = 0;
+    QStringList texts;
+    ui::SetErrorSink([&](const QString&, const QString& text) {
+        texts << text;
+        maxOpen = std::max(maxOpen, ++open);
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+        --open;
+    });
+    // Two clicks before the first picture's failure comes back: two boxes, one after the other.
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    w.edPreText->setText(QStringLiteral("q"));
+    QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.pictureWriter().Outstanding(), size_t{0}, 10000);
+    ui::SetErrorSink({});
+    QCOMPARE(maxOpen, 1);
+    QCOMPARE(texts, (QStringList{
+                        QStringLiteral("Cannot create file \"%1/p00.jpg\". No such file or directory.").arg(missing),
+                        QStringLiteral("Cannot create file \"%1/q00.jpg\". No such file or directory.").arg(missing)}));
+    QCOMPARE(w.lstFn->count(), 0);
+    QVERIFY(FilesIn(p.out.path()).isEmpty());
 }
 
 void TestPictures::burstOfPngs()
