@@ -26,8 +26,9 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image);
 //  - "Stream write error" when a write falls short.
 void WriteBmpFile(const QString& path, const FrameImage* image);
 
-// Writes these bytes as the file at path the same way, with the same errors: through a
-// temporary file beside it, renamed over the target once complete.
+// Writes these bytes as the file at path the same way as a BMP, with the same errors
+// (a temporary file renamed once complete; a link written through; in place where
+// the folder refuses new files).
 void WritePictureFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace picture
