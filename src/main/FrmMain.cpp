@@ -22,7 +22,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -140,20 +139,8 @@ void TFrmMain::BindEvents()
 
     connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { Image->frameSink().SetLive(ticked); });
 
-    // Frame by frame: the window's keys, and the picture area's menu for the mouse.
+    // Frame by frame: the window's keys (the picture area's menu has the steps too).
     new FrameKeys(this, [this](FrameKey key) { ui::Guarded([&] { FrameKeyPress(key); }); });
-    Image->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Image, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        QAction* back = menu.addAction(QStringLiteral("上一帧\t,"));
-        QAction* forward = menu.addAction(QStringLiteral("下一帧\t."));
-        const bool seekable = FilterGraph->Active() && FilterGraph->GetGraphState() != media::GraphState::Stopped;
-        back->setEnabled(seekable);
-        forward->setEnabled(seekable);
-        QAction* chosen = menu.exec(Image->mapToGlobal(at));
-        if (chosen)
-            ui::Guarded([&] { FrameKeyPress(chosen == forward ? FrameKey::StepForward : FrameKey::StepBack); });
-    });
     SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
         SampleGrabberBuffer(sender, time, buffer, length);
     });

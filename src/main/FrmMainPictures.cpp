@@ -2,6 +2,8 @@
 // writer thread encodes: handing them over and taking their results.
 #include "main/FrmMain.h"
 
+#include "main/FrameKeys.h"
+#include "media/FilterGraph.h"
 #include "picture/PictureEncoder.h"
 #include "picture/PictureFormat.h"
 #include "picture/PictureWriter.h"
@@ -54,6 +56,17 @@ void TFrmMain::BuildPictureMenu()
 
     PictureMenu = new QMenu(this);
     PictureMenu->setObjectName(QStringLiteral("PictureMenu"));
+    // Frame by frame, for the mouse: enabled while the graph can seek.
+    QAction* back = MenuAction(PictureMenu, "actStepBack", QStringLiteral("上一帧\t,"), false);
+    QAction* forward = MenuAction(PictureMenu, "actStepForward", QStringLiteral("下一帧\t."), false);
+    connect(PictureMenu, &QMenu::aboutToShow, this, [this, back, forward] {
+        const bool seekable = FilterGraph->Active() && FilterGraph->GetGraphState() != media::GraphState::Stopped;
+        back->setEnabled(seekable);
+        forward->setEnabled(seekable);
+    });
+    connect(back, &QAction::triggered, this, [this] { ui::Guarded([&] { FrameKeyPress(FrameKey::StepBack); }); });
+    connect(forward, &QAction::triggered, this, [this] { ui::Guarded([&] { FrameKeyPress(FrameKey::StepForward); }); });
+    PictureMenu->addSeparator();
     actCopyPicture = MenuAction(PictureMenu, "actCopyPicture", QStringLiteral("复制图片"), false);
     // Ctrl+C anywhere in the window, except in a text field, which keeps its own copy.
     actCopyPicture->setShortcut(QKeySequence::Copy);

@@ -148,6 +148,11 @@ void TestPictures::menuItems()
     for (QAction* a : formats->actions())
         captions << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
     QCOMPARE(captions, (QStringList{"BMP*", "PNG", "JPEG"}));
+    // One menu on the picture area: the frame steps are in it too.
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(items, (QStringList{"上一帧\t,", "下一帧\t.", "-", "复制图片", "图片格式", "按显示比例保存"}));
 
     // A right-click on the picture area opens the menu there.
     QVERIFY(h.showActive());
