@@ -65,7 +65,7 @@ struct Playing {
         w.edFileDir->setText(out.path());
         w.edPreText->setText(QStringLiteral("p"));
         h.open(Fixtures::path(video));
-        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->LastRenderResult(), media::RenderResult::Ok, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
     }
     QString file(const QString& name) const { return out.filePath(name); }
@@ -427,7 +427,7 @@ void TestPictures::copyToClipboard()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
     h.open(Fixtures::path(QStringLiteral("anamorphic.mkv")));
-    QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->RenderResult(), media::TFilterGraph::kResultOk, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->LastRenderResult(), media::RenderResult::Ok, 10000);
     QTest::mouseClick(w.btnPause, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Paused, 10000);
     const QImage frame = StableFrame(w);
