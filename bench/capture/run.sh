@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the burst benchmark: a 70-second 1080p30 H.264 file plays while the
 # largest burst (5 a second for 60 seconds) saves into a temporary folder.
-# Usage: bench/capture/run.sh [build-dir]
+# Usage: bench/capture/run.sh [build-dir] [bmp|png|jpg] [cpu list for taskset]
+# With xvfb-run at hand the real window runs on Xvfb (xcb); otherwise offscreen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
+format=${2:-bmp}
+cpus=${3:-}
 cache=${OSTREVIN_BENCH_CACHE:-$build/bench-media}
 mkdir -p "$cache"
 video=$cache/1080p30-70s.mp4
@@ -18,4 +21,11 @@ if [ ! -s "$video" ]; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-"$build/bench/capture/burst_bench" "$video" "$out"
+cmd=("$build/bench/capture/burst_bench" "$video" "$out" "$format")
+[ -n "$cpus" ] && cmd=(taskset -c "$cpus" "${cmd[@]}")
+if command -v xvfb-run >/dev/null; then
+  QT_QPA_PLATFORM=xcb xvfb-run -a "${cmd[@]}"
+else
+  "${cmd[@]}"
+fi
+du -sh "$out" | cut -f1 | sed 's/^/folder size:            /'

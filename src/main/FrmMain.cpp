@@ -7,12 +7,14 @@
 #include "media/FilterGraph.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoWindow.h"
+#include "picture/PictureWriter.h"
 #include "seldir/FrmSelDir.h"
 #include "ui/ErrorHandler.h"
 #include "ui/Image.h"
 #include "ui/SpinEdit.h"
 #include "ui/TrackBar.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -20,7 +22,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -93,6 +94,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     BuildLayout();
+    BuildPictureMenu();
     SetTabOrder();
     AcceptFileDrops();
     BindEvents();
@@ -127,26 +129,18 @@ void TFrmMain::BindEvents()
     Bind(spStartNum, &ui::SpinEdit::changed, this, &TFrmMain::spStartNumChange);
     Bind(spNumLen, &ui::SpinEdit::changed, this, &TFrmMain::spNumLenChange);
     Bind(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+    Bind(actCopyPicture, &QAction::triggered, this, &TFrmMain::actCopyPictureClick);
+    for (QAction* format : {actPicFormatBmp, actPicFormatPng, actPicFormatJpg})
+        Bind(format, &QAction::triggered, this, &TFrmMain::actPicFormatClick);
+    Bind(actSquarePixels, &QAction::triggered, this, &TFrmMain::actSquarePixelsClick);
 
     dstbPosition->SetOnTimer(
         [this](uint32_t current, uint32_t stop) { ui::Guarded([&] { dstbPositionTimer(current, stop); }); });
 
     connect(CallBack, &QCheckBox::toggled, this, [this](bool ticked) { Image->frameSink().SetLive(ticked); });
 
-    // Frame by frame: the window's keys, and the picture area's menu for the mouse.
+    // Frame by frame: the window's keys (the picture area's menu has the steps too).
     new FrameKeys(this, [this](FrameKey key) { ui::Guarded([&] { FrameKeyPress(key); }); });
-    Image->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Image, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        QAction* back = menu.addAction(QStringLiteral("上一帧\t,"));
-        QAction* forward = menu.addAction(QStringLiteral("下一帧\t."));
-        const bool seekable = FilterGraph->Active() && FilterGraph->GetGraphState() != media::GraphState::Stopped;
-        back->setEnabled(seekable);
-        forward->setEnabled(seekable);
-        QAction* chosen = menu.exec(Image->mapToGlobal(at));
-        if (chosen)
-            ui::Guarded([&] { FrameKeyPress(chosen == forward ? FrameKey::StepForward : FrameKey::StepBack); });
-    });
     SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
         SampleGrabberBuffer(sender, time, buffer, length);
     });
@@ -214,4 +208,7 @@ void TFrmMain::FormClose()
     Image->frameSink().SetLive(false);
     FilterGraph->StopAndClearGraph();
     FilterGraph->setActive(false);
+    // The pictures already taken are finished: at most PictureWriter::kMaxQueued wait,
+    // and those not started within 10 s are dropped (none is ever left partial).
+    m_pictureWriter->Finish(std::chrono::seconds(10));
 }

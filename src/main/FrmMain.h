@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -18,6 +21,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -33,6 +37,12 @@ class TFilterGraph;
 class TSampleGrabber;
 class TVideoWindow;
 }  // namespace media
+
+namespace picture {
+enum class PictureFormat;
+class PictureWriter;
+struct PictureResult;
+}  // namespace picture
 
 class TFrmSelDir;
 
@@ -92,6 +102,15 @@ public:
     QFrame* Panel4 = nullptr;
     media::TVideoWindow* VideoWindow = nullptr;
 
+    // The picture area's menu (right-click, or the context-menu key): copy, the picture
+    // format (one of three, checked) and the square-pixels switch.
+    QMenu* PictureMenu = nullptr;
+    QAction* actCopyPicture = nullptr;
+    QAction* actPicFormatBmp = nullptr;
+    QAction* actPicFormatPng = nullptr;
+    QAction* actPicFormatJpg = nullptr;
+    QAction* actSquarePixels = nullptr;
+
     // Burst counters.
     int32_t BurstCount = 0;
     int32_t BurstTotal = 0;
@@ -118,6 +137,9 @@ public:
     void dstbPositionTimer(uint32_t CurrentPos, uint32_t StopPos);
     void SampleGrabberBuffer(media::TSampleGrabber* sender, double SampleTime, const void* pBuffer, int32_t BufferLen);
     void Timer1Timer();
+    void actCopyPictureClick();
+    void actPicFormatClick();
+    void actSquarePixelsClick();
 
     // Operations of the window.
     void LoadSettings();
@@ -127,6 +149,12 @@ public:
     // when a picture was written (AppError when the write fails).
     bool SavePictureTo(const QString& path);
     QString BuildPictureFileName(int32_t number) const;
+    // The picture format and square-pixels switch the menu holds.
+    picture::PictureFormat PicFormat() const;
+    void SetPicFormat(picture::PictureFormat format);
+    bool SquarePixels() const;
+    // The writer of PNG and JPEG pictures.
+    picture::PictureWriter& pictureWriter() { return *m_pictureWriter; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +163,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildLayout();
@@ -145,6 +174,11 @@ private:
     std::optional<QString> AskForVideoFile();
     void WritePicture(const QString& path);
     void CentreFrame();
+    void BuildPictureMenu();
+    // Hands the current picture to the writer (PNG, JPEG); burst and index mark a burst
+    // tick (burst -1: a single capture). Raises the empty-folder error as WritePicture does.
+    void QueuePicture(const QString& path, int64_t burst, int32_t index);
+    void PictureWritten(const picture::PictureResult& result);
 
     TFrmSelDir* FrmSelDir = nullptr;
     // A failing burst tick's error box is open: further ticks are held.
@@ -155,4 +189,9 @@ private:
     QPointer<QScreen> m_centreOn;
     QSize m_centredFrame;
     bool m_centring = false;
+    std::unique_ptr<picture::PictureWriter> m_pictureWriter;
+    // Marks the pictures of the running burst: a new burst, and each failed picture the
+    // burst goes back to, takes the next number. m_burstFirst is the running burst's first.
+    int64_t m_burstMark = 0;
+    int64_t m_burstFirst = 0;
 };

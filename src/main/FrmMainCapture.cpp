@@ -5,6 +5,7 @@
 #include "media/FilterGraph.h"
 #include "media/SampleGrabber.h"
 #include "picture/Bitmap.h"
+#include "picture/PictureFormat.h"
 #include "public/AppError.h"
 #include "public/Log.h"
 #include "public/SystemError.h"
@@ -53,7 +54,8 @@ void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* sender, double /*Sampl
 
 QString TFrmMain::BuildPictureFileName(int32_t number) const
 {
-    return ::BuildPictureFileName(edFileDir->text(), edPreText->text(), spNumLen->Value(), number);
+    return ::BuildPictureFileName(edFileDir->text(), edPreText->text(), spNumLen->Value(), number,
+                                  picture::PictureExtension(PicFormat()));
 }
 
 // Writes the picture area to path; call under the canvas lock, with a picture that is not empty.
@@ -66,7 +68,7 @@ void TFrmMain::WritePicture(const QString& path)
         qCWarning(lcCapture, "picture %s not saved: no folder is given", qUtf8Printable(name));
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, SystemErrorText(ENOENT)));
     }
-    Image->SaveToFile(path);
+    Image->SaveToFile(path, SquarePixels());
 }
 
 void TFrmMain::StopBurst()
@@ -81,10 +83,14 @@ void TFrmMain::btnGetPicClick()
     lstFn->clear();
     if (PausedOrPlaying(FilterGraph)) {
         StopBurst();
-        picture::CanvasLock lock(Image->bitmap().canvas());
-        if (!Image->bitmap().Empty()) {
-            WritePicture(path);
-            lstFn->addItem(path);
+        if (PicFormat() != picture::PictureFormat::Bmp) {
+            QueuePicture(path, -1, 0);  // listed once written
+        } else {
+            picture::CanvasLock lock(Image->bitmap().canvas());
+            if (!Image->bitmap().Empty()) {
+                WritePicture(path);
+                lstFn->addItem(path);
+            }
         }
     }
     ui::FocusTo(lstFn);
@@ -100,6 +106,7 @@ void TFrmMain::btnGetMorePicClick()
         btnGetMorePic->setText(kBurstRunning);
         BurstCount = 0;
         BurstTotal = spPicTime->Value() * spPicNum->Value();
+        m_burstFirst = ++m_burstMark;
         lstFn->clear();
         const double interval = std::trunc(1000.0 / spPicNum->Value());
         Timer1->setInterval(static_cast<int>(std::clamp(interval, 0.0, 1000.0)));
@@ -119,8 +126,12 @@ void TFrmMain::Timer1Timer()
     // is listed by the retry that succeeds.
     try {
         const QString path = BuildPictureFileName(TickNumber(spStartNum->Value(), BurstCount));
-        if (SavePictureTo(path))
+        if (PicFormat() != picture::PictureFormat::Bmp) {
+            if (PausedOrPlaying(FilterGraph))
+                QueuePicture(path, m_burstMark, BurstCount);  // listed once written
+        } else if (SavePictureTo(path)) {
             lstFn->addItem(path);
+        }
     } catch (const AppError& error) {
         m_burstErrorOpen = true;
         ui::ShowError(error.message());

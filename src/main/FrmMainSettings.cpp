@@ -2,12 +2,14 @@
 // creation and the write the moment a control changes.
 #include "main/FrmMain.h"
 
+#include "picture/PictureFormat.h"
 #include "public/Settings.h"
 #include "public/SettingsLocation.h"
 #include "public/StrToInt.h"
 #include "ui/SpinEdit.h"
 #include "ui/TrackBar.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -42,6 +44,11 @@ const SettingRow kSettings[] = {
      [](TFrmMain& w, const QString& v) { w.spStartNum->setValue(StrToInt(v)); }},
     {"tbVol", [](const TFrmMain& w) { return QString::number(w.tbVol->Position()); },
      [](TFrmMain& w, const QString& v) { w.tbVol->setPosition(StrToInt(v)); }},
+    // The picture area's menu: any text but "png" or "jpg" means BMP, any but "1" off.
+    {"PicFormat", [](const TFrmMain& w) { return picture::PictureFormatKey(w.PicFormat()); },
+     [](TFrmMain& w, const QString& v) { w.SetPicFormat(picture::PictureFormatFromKey(v)); }},
+    {"SquarePixels", [](const TFrmMain& w) { return w.SquarePixels() ? QStringLiteral("1") : QStringLiteral("0"); },
+     [](TFrmMain& w, const QString& v) { w.actSquarePixels->setChecked(v == QLatin1String("1")); }},
 };
 
 // The folder and the prefix are single-line fields: text with a line break in it

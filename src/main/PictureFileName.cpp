@@ -27,10 +27,11 @@ QString FormatPictureNumber(int32_t digits, int32_t number)
     return text;
 }
 
-QString BuildPictureFileName(const QString& folder, const QString& prefix, int32_t digits, int32_t number)
+QString BuildPictureFileName(const QString& folder, const QString& prefix, int32_t digits, int32_t number,
+                             const QString& extension)
 {
     const QString numberText = FormatPictureNumber(digits, number);
     const bool endsInSeparator = !folder.isEmpty() && folder.back() == QLatin1Char('/');
     const QString separator = endsInSeparator ? QString() : QStringLiteral("/");
-    return folder + separator + prefix + numberText + QStringLiteral(".bmp");
+    return folder + separator + prefix + numberText + extension;
 }

@@ -11,6 +11,7 @@
 QString FormatPictureNumber(int32_t digits, int32_t number);
 
 // The full path of a picture file: folder, "/" unless the folder text ends in
-// "/", prefix, the formatted number, ".bmp". An empty folder text counts as not
-// ending in "/".
-QString BuildPictureFileName(const QString& folder, const QString& prefix, int32_t digits, int32_t number);
+// "/", prefix, the formatted number, the extension (".bmp", ".png", ".jpg"). An empty
+// folder text counts as not ending in "/".
+QString BuildPictureFileName(const QString& folder, const QString& prefix, int32_t digits, int32_t number,
+                             const QString& extension = QStringLiteral(".bmp"));

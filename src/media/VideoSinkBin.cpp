@@ -30,6 +30,11 @@ ConnectedFormat FormatOf(const GstVideoInfo& info)
     format.compression = 0;
     format.sizeImage = static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) *
                        static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
+    // Caps without a pixel-aspect-ratio field mean square pixels; so does a nonsense ratio.
+    if (GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0) {
+        format.pixelAspectN = GST_VIDEO_INFO_PAR_N(&info);
+        format.pixelAspectD = GST_VIDEO_INFO_PAR_D(&info);
+    }
     return format;
 }
 

@@ -11,9 +11,10 @@ namespace picture {
 // The picture area's canvas lock. Re-entrant: a thread holding it may take it again,
 // each Lock matched by one Unlock.
 // Threads that meet here: the streaming thread (the frame sink installing a frame)
-// and the UI thread (savers testing and writing the picture, the painter stretching
-// the current image to its widget's size). The UI thread never waits for the
-// streaming thread while it holds this lock.
+// the UI thread (savers testing and writing the picture, the painter stretching the
+// current image to its widget's size) and the picture writer's thread (dropping its
+// reference to a frame it has encoded). The UI thread never waits for the streaming
+// thread or the writer while it holds this lock, and neither holds it while waiting.
 class Canvas {
 public:
     void Lock() { m_mutex.lock(); }

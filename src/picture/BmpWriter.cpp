@@ -234,4 +234,16 @@ void WriteBmpFile(const QString& path, const FrameImage* image)
     }
 }
 
+void WritePictureFile(const QString& path, const QByteArray& bytes)
+{
+    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // As for a BMP: a link in the picture's place is written through, a folder that
+    // refuses new files has a writable picture rewritten in place.
+    TempFile file(QFile::encodeName(QDir::cleanPath(WriteTarget(fullPath))), fullPath);
+    iovec piece{const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+    if (!bytes.isEmpty())
+        file.WriteAll(&piece, 1);
+    file.Commit(fullPath);
+}
+
 }  // namespace picture

@@ -2,6 +2,7 @@
 
 #include "picture/FrameImage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -24,5 +25,10 @@ std::array<uint8_t, kBmpHeadersSize> BmpHeaders(const FrameImage& image);
 //  - "Cannot create file "<full path>". <system reason>" when it cannot be created;
 //  - "Stream write error" when a write falls short.
 void WriteBmpFile(const QString& path, const FrameImage* image);
+
+// Writes these bytes as the file at path the same way as a BMP, with the same errors
+// (a temporary file renamed once complete; a link written through; in place where
+// the folder refuses new files).
+void WritePictureFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace picture

@@ -23,8 +23,9 @@ bool HasBitmapHeader(const ConnectedFormat& format)
 
 DibHeader BitmapHeaderOf(const ConnectedFormat& format)
 {
-    return DibHeader{format.width,     format.height,        format.bitCount,     format.compression,
-                     format.sizeImage, format.xPelsPerMeter, format.yPelsPerMeter};
+    return DibHeader{format.width,         format.height,       format.bitCount,
+                     format.compression,   format.sizeImage,    format.xPelsPerMeter,
+                     format.yPelsPerMeter, format.pixelAspectN, format.pixelAspectD};
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ struct ConnectedFormat {
     uint32_t sizeImage = 0;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
+    // The stream's pixel aspect ratio (width of a stored pixel over its height); not
+    // part of the bitmap header, so it never shows in a BMP file.
+    int32_t pixelAspectN = 1;
+    int32_t pixelAspectD = 1;
 };
 
 // Copies one frame of `length` bytes in `format` into the bitmap as a new image (black

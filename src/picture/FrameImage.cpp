@@ -55,6 +55,8 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
         image->sizeImage = layout.fullSize;
         image->xPelsPerMeter = header.xPelsPerMeter;
         image->yPelsPerMeter = header.yPelsPerMeter;
+        image->pixelAspectN = header.pixelAspectN;
+        image->pixelAspectD = header.pixelAspectD;
         // The last reference gives the pixel memory back to the pool.
         return std::shared_ptr<FrameImage>(image, [pool = FrameImagePool::Shared()](FrameImage* done) {
             pool->Release(std::move(done->bits), done->sizeImage);

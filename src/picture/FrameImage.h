@@ -29,6 +29,9 @@ struct FrameImage {
     uint32_t dataLength = 0;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
+    // Pixel aspect ratio of the stream the frame came from (1/1: square pixels).
+    int32_t pixelAspectN = 1;
+    int32_t pixelAspectD = 1;
     PixelMemory bits;
 };
 
@@ -48,6 +51,8 @@ struct DibHeader {
     uint32_t sizeImage = 0;  // 0: not given
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
+    int32_t pixelAspectN = 1;  // pixel aspect ratio, carried beside the header
+    int32_t pixelAspectD = 1;
 };
 
 // No frame image is made larger than this; bigger headers are refused.

@@ -37,8 +37,9 @@ private:
         size_t bytes = 0;
     };
     // A leaf lock, never held while another is taken. Meet here: the streaming thread
-    // (frame copy, release of the replaced image) and the UI thread (release of an
-    // image after painting or saving, the start picture).
+    // (frame copy, release of the replaced image), the UI thread (release of an
+    // image after painting or saving, the start picture) and the picture writer's
+    // thread (release of an image it has encoded).
     mutable std::mutex m_mutex;
     std::deque<Entry> m_free;
 };

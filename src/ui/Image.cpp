@@ -1,6 +1,8 @@
 #include "ui/Image.h"
 
 #include "picture/BmpWriter.h"
+#include "picture/PictureEncoder.h"
+#include "public/AppError.h"
 #include "ui/StretchFrame.h"
 
 #include <QGuiApplication>
@@ -47,14 +49,24 @@ void Image::CreateStartPicture(int width, int height)
     m_bitmap.Install(std::move(current));
 }
 
-void Image::SaveToFile(const QString& path)
+void Image::SaveToFile(const QString& path, bool squarePixels)
 {
     std::shared_ptr<const picture::FrameImage> current;
     {
         picture::CanvasLock lock(m_bitmap.canvas());  // re-entrant: the saver already holds it
         current = m_bitmap.image();
     }
-    picture::WriteBmpFile(path, current.get());
+    if (squarePixels && current &&
+        picture::DisplaySize(current->width, 1, current->pixelAspectN, current->pixelAspectD).width() !=
+            current->width) {
+        const std::shared_ptr<const picture::FrameImage> scaled =
+            picture::FrameImageOf(picture::PictureImage(*current, true));
+        if (!scaled)
+            throw AppError(QStringLiteral("Stream write error"));
+        picture::WriteBmpFile(path, scaled.get());
+    } else {
+        picture::WriteBmpFile(path, current.get());
+    }
     picture::CanvasLock lock(m_bitmap.canvas());  // references are dropped under the lock (Bitmap::image)
     current.reset();
 }

@@ -31,9 +31,10 @@ public:
     // The start picture: black, of this size, in the display's bits per pixel.
     void CreateStartPicture(int width, int height);
 
-    // Writes the current picture as a BMP file. Raises AppError on failure.
-    // Call under the canvas lock.
-    void SaveToFile(const QString& path);
+    // Writes the current picture as a BMP file; with squarePixels, scaled to the
+    // display aspect ratio of its stream first (unchanged when its pixels are square).
+    // Raises AppError on failure. Call under the canvas lock.
+    void SaveToFile(const QString& path, bool squarePixels = false);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

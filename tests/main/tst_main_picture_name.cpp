@@ -1,5 +1,6 @@
-// The picture naming rule: folder, separator, prefix, padded number, ".bmp".
+// The picture naming rule: folder, separator, prefix, padded number, extension.
 #include "main/PictureFileName.h"
+#include "picture/PictureFormat.h"
 #include "public/AppError.h"
 
 #include <QTest>
@@ -11,6 +12,8 @@ class TestPictureFileName : public QObject {
 private slots:
     void names_data();
     void names();
+    void extensions_data();
+    void extensions();
     void negativeDigitsFail_data();
     void negativeDigitsFail();
 };
@@ -68,6 +71,46 @@ void TestPictureFileName::names()
     QFETCH(int, number);
     QFETCH(QString, path);
     QCOMPARE(BuildPictureFileName(folder, prefix, digits, number), path);
+}
+
+void TestPictureFileName::extensions_data()
+{
+    // The stored format text, the name it gives, and the text it is stored back as.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("bmp") << "bmp"
+                         << "/d/p007.bmp"
+                         << "bmp";
+    QTest::newRow("png") << "png"
+                         << "/d/p007.png"
+                         << "png";
+    QTest::newRow("jpg") << "jpg"
+                         << "/d/p007.jpg"
+                         << "jpg";
+    QTest::newRow("jpeg is no key") << "jpeg"
+                                    << "/d/p007.bmp"
+                                    << "bmp";
+    QTest::newRow("upper case is no key") << "PNG"
+                                          << "/d/p007.bmp"
+                                          << "bmp";
+    QTest::newRow("blank around") << " png"
+                                  << "/d/p007.bmp"
+                                  << "bmp";
+    QTest::newRow("missing") << ""
+                             << "/d/p007.bmp"
+                             << "bmp";
+}
+
+void TestPictureFileName::extensions()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, path);
+    QFETCH(QString, stored);
+    const picture::PictureFormat format = picture::PictureFormatFromKey(key);
+    QCOMPARE(BuildPictureFileName(QStringLiteral("/d/"), QStringLiteral("p"), 3, 7, picture::PictureExtension(format)),
+             path);
+    QCOMPARE(picture::PictureFormatKey(format), stored);
 }
 
 void TestPictureFileName::negativeDigitsFail_data()

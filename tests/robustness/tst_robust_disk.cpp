@@ -11,12 +11,15 @@
 
 #include "Fixtures.h"
 #include "media/FilterGraph.h"
+#include "picture/PictureWriter.h"
 #include "ui/ErrorHandler.h"
 #include "ui/SpinEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -162,6 +165,7 @@ class TestDisk : public QObject {
 private slots:
     void initTestCase();
     void burstFillsTheDisk();
+    void pngBurstFillsTheDisk();
     void burstFolderVanishes_data();
     void burstFolderVanishes();
     void cleanupTestCase();
@@ -273,6 +277,48 @@ void TestDisk::burstFillsTheDisk()
     QCOMPARE(box.texts, QStringList());
     const QString problem = PictureFiles::Problem(w.BuildPictureFileName(w.spStartNum->Value()), kVideoSize);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The same with PNG pictures, written by the writer thread: the failures come back as
+// the same boxes, one at a time, and the disk holds only whole pictures, each listed.
+void TestDisk::pngBurstFillsTheDisk()
+{
+    m_watchdog->Doing("PNG burst into a small disk");
+    SmallDisk disk(384 * 1024);
+    if (!disk.Available())
+        QSKIP(qPrintable(disk.WhyNot()));
+    const QString pictures = QDir(disk.path()).filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+
+    RobustWindow h(disk.path());
+    StartPlaying(h, pictures, Fixtures::path(kVideo), kVideoSize);
+    if (QTest::currentTestFailed())
+        return;
+    TFrmMain& w = h.w();
+    w.actPicFormatPng->trigger();
+
+    SlowErrorBox box(400);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(box.texts.size() >= 2, 60000);
+    QTest::mouseClick(w.btnGetMorePic, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.pictureWriter().Outstanding(), size_t{0}, 20000);
+    QCOMPARE(box.maxOpen, 1);
+    for (const QString& text : std::as_const(box.texts))
+        QCOMPARE(text, QStringLiteral("Stream write error."));
+    const QStringList files = Entries(pictures);
+    std::printf("the disk took %lld PNG pictures before it was full; %lld error boxes, one at a time\n",
+                static_cast<long long>(files.size()), static_cast<long long>(box.texts.size()));
+    QVERIFY(files.size() >= 5);
+    QStringList listed;
+    for (int i = 0; i < w.lstFn->count(); ++i)
+        listed << QFileInfo(w.lstFn->item(i)->text()).fileName();
+    listed.sort();
+    QCOMPARE(files, listed);  // nothing but whole, listed pictures; no temporary file
+    for (const QString& name : files) {
+        QImageReader reader(QDir(pictures).filePath(name));
+        QCOMPARE(reader.format(), QByteArray("png"));
+        QCOMPARE(reader.read().size(), kVideoSize);
+    }
 }
 
 void TestDisk::burstFolderVanishes_data()

@@ -238,6 +238,13 @@ const std::map<QString, Recipe>& Recipes()
                   Audio(250) + QStringLiteral(" ! vorbisenc")),
             {},
             {}};
+        r[QStringLiteral("anamorphic.mkv")] = {
+            Info{true, false, 720, 576, 50, 2.0},
+            QStringLiteral("videotestsrc num-buffers=50 pattern=smpte horizontal-speed=2 ! "
+                           "video/x-raw,width=720,height=576,framerate=25/1,pixel-aspect-ratio=64/45 ! videoconvert ! "
+                           "x264enc speed-preset=ultrafast ! matroskamux ! filesink location=%1"),
+            {},
+            {}};
         r[QStringLiteral("audio-only.mkv")] = {
             Info{false, true, 0, 0, 0, 2.0},
             Audio(50) + QStringLiteral(" ! vorbisenc ! matroskamux ! filesink location=%1"),

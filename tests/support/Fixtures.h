@@ -18,6 +18,8 @@
 //                     ffmpeg's smptebars for .rm/.rmvb: RealVideo 2 with AC-3), with a
 //                     sine tone
 //   clip-10s.mkv      the same for 10 s (H.264 + Vorbis)
+//   anamorphic.mkv    2 s, 720 x 576 stored with pixel aspect 64/45 (shown 1024 x 576, as
+//                     a wide-screen PAL DVD), 25 frames/s H.264, SMPTE bars; no audio
 //   audio-only.mkv    2 s of a sine tone (Vorbis), no video
 //   empty.avi         0 bytes
 //   garbage.avi       64 KiB of pseudo-random bytes (fixed seed), no media at all

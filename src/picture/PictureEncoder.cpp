@@ -1,0 +1,132 @@
+#include "picture/PictureEncoder.h"
+
+#include "public/AppError.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <algorithm>
+#include <cstring>
+
+namespace picture {
+
+namespace {
+
+// Qt's PNG writer takes its zlib level from the quality: level = (100 - quality) * 9 / 91.
+int PngQualityForLevel(int level)
+{
+    return 100 - (91 * level + 8) / 9;
+}
+
+// 24-bit frames, the grabber's kind: one pass turns B, G, R rows (bottom-up or top-down)
+// into upright R, G, B rows, the layout both of Qt's encoders take without converting.
+QImage UprightRgb(const FrameImage& image)
+{
+    const int rows = image.height < 0 ? -image.height : image.height;
+    QImage upright(image.width, rows, QImage::Format_RGB888);
+    if (upright.isNull())
+        return {};
+    for (int y = 0; y < rows; ++y) {
+        const int from = image.height > 0 ? rows - 1 - y : y;
+        const uint8_t* in = image.bits.get() + size_t{image.stride} * static_cast<size_t>(from);
+        uint8_t* out = upright.scanLine(y);
+        for (int x = 0; x < image.width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    upright.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return upright;
+}
+
+}  // namespace
+
+QImage UprightImage(const FrameImage& image)
+{
+    if (image.bitCount == 24 && image.bits && image.width > 0 && image.height != 0)
+        return UprightRgb(image);
+    QImage::Format format = QImage::Format_Invalid;
+    switch (image.bitCount) {
+        case 32:
+            format = QImage::Format_RGB32;  // bytes B, G, R, unused
+            break;
+        case 24:
+            format = QImage::Format_BGR888;
+            break;
+        case 16:
+            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
+            break;
+        case 8:
+            format = QImage::Format_Grayscale8;  // no colour table is kept
+            break;
+        default:
+            return {};
+    }
+    if (!image.bits || image.width <= 0 || image.height == 0)
+        return {};
+    const int rows = image.height < 0 ? -image.height : image.height;
+    const QImage view(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
+    // Both make a copy; bottom-up rows are turned right side up on the way.
+    QImage upright = image.height > 0 ? view.mirrored(false, true) : view.copy();
+    upright.convertTo(QImage::Format_RGB888);
+    upright.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return upright;
+}
+
+QSize DisplaySize(int width, int height, int32_t aspectN, int32_t aspectD)
+{
+    if (aspectN <= 0 || aspectD <= 0 || aspectN == aspectD)
+        return {width, height};
+    const int64_t scaled = (int64_t{width} * aspectN + aspectD / 2) / aspectD;
+    const int64_t limit = 1 << 15;  // QImage's own bound on a side, far beyond any video
+    return {static_cast<int>(std::clamp<int64_t>(scaled, 1, limit)), height};
+}
+
+QImage PictureImage(const FrameImage& image, bool squarePixels)
+{
+    QImage upright = UprightImage(image);
+    if (!squarePixels || upright.isNull())
+        return upright;
+    const QSize display = DisplaySize(upright.width(), upright.height(), image.pixelAspectN, image.pixelAspectD);
+    if (display == upright.size())
+        return upright;
+    QImage scaled = upright.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.convertTo(QImage::Format_RGB888);
+    scaled.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return scaled;
+}
+
+std::shared_ptr<const FrameImage> FrameImageOf(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_BGR888);  // bytes B, G, R as a DIB stores them
+    const DibHeader header{rgb.width(), rgb.height(), 24};
+    const std::optional<DibLayout> layout = LayoutFor(header);
+    if (rgb.isNull() || !layout)
+        return nullptr;
+    std::shared_ptr<FrameImage> image = NewImageShell(header, *layout);
+    if (!image || !FillPixels(*image, {}, nullptr, 0))
+        return nullptr;
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(rgb.width());
+    for (int y = 0; y < rgb.height(); ++y) {
+        // Bottom-up: the picture's last row is stored first.
+        std::memcpy(image->bits.get() + size_t{layout->stride} * static_cast<size_t>(rgb.height() - 1 - y),
+                    rgb.constScanLine(y), rowBytes);
+    }
+    image->dataLength = layout->fullSize;
+    return image;
+}
+
+QByteArray EncodePicture(const QImage& picture, PictureFormat format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png"));
+    writer.setQuality(format == PictureFormat::Jpeg ? kJpegQuality : PngQualityForLevel(kPngCompressionLevel));
+    if (picture.isNull() || !writer.write(picture))
+        throw AppError(QStringLiteral("Stream write error"));
+    return bytes;
+}
+
+}  // namespace picture

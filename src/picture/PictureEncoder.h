@@ -1,0 +1,40 @@
+#pragma once
+
+#include "picture/FrameImage.h"
+#include "picture/PictureFormat.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <memory>
+
+namespace picture {
+
+// PNG: zlib level 1 of 0-9 (measured: level 1 encodes a 1080p frame about 2.5 times
+// faster than level 6, for files about 10 % larger).
+inline constexpr int kPngCompressionLevel = 1;
+// JPEG: quality 95, with Qt's (libjpeg's) 4:2:0 chroma sampling.
+inline constexpr int kJpegQuality = 95;
+
+// The image upright, as a deep copy in 24-bit RGB tagged sRGB; a null image when the
+// frame holds no pixels or a pixel format that has no QImage counterpart.
+QImage UprightImage(const FrameImage& image);
+
+// The size of a picture of this stored size and pixel aspect ratio at its display
+// aspect ratio: the height is kept and the width scaled (720 x 576 at 64/45 is
+// 1024 x 576). The stored size when the ratio is 1/1 or not a valid ratio.
+QSize DisplaySize(int width, int height, int32_t aspectN, int32_t aspectD);
+
+// The upright picture, at its display aspect ratio when squarePixels is set (scaled
+// with Qt's smooth filter: area averaging when shrinking, bilinear when growing).
+QImage PictureImage(const FrameImage& image, bool squarePixels);
+
+// The same picture as a 24-bit bottom-up frame image, for the BMP writer; nullptr when
+// it cannot be made.
+std::shared_ptr<const FrameImage> FrameImageOf(const QImage& picture);
+
+// The bytes of a PNG or JPEG file holding the picture. Raises AppError("Stream write
+// error") when it cannot be encoded. Safe on any thread.
+QByteArray EncodePicture(const QImage& picture, PictureFormat format);
+
+}  // namespace picture
