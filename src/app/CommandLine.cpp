@@ -52,6 +52,11 @@ CommandLine Error(const QString& text)
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDir)
 {
     CommandLine line;
+    if (!arguments.isEmpty() && arguments.constFirst() == QLatin1String("extract")) {
+        line.action = CommandLine::Action::Extract;
+        line.extractArguments = arguments.mid(1);
+        return line;
+    }
     QStringList files;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -93,7 +98,8 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: ostrevin [OPTION]... [FILE]\n"
-        "Take still pictures out of a video file.\n"
+        "  or:  ostrevin extract FILE [OPTION]...  (see ostrevin extract --help)\n"
+        "Take still pictures out of a video file; extract writes them without a window.\n"
         "\n"
         "FILE (MPG, DAT, VOB, WMV, AVI, RM, RMVB, MKV, MOV, FLV, MP4 or WebM) is opened\n"
         "as if it had been chosen with the \"选择视频\" button.\n"

@@ -12,6 +12,7 @@ struct CommandLine {
         Help,        // print UsageText() to standard output, exit 0
         Version,     // print VersionText() to standard output, exit 0
         UsageError,  // print `error` and UsageText() to standard error, exit 2
+        Extract,     // `ostrevin extract ...`: no window; `extractArguments` follow "extract"
     };
     Action action = Action::Run;
     // Run: the video to open once the window is up, as an absolute path.
@@ -21,12 +22,16 @@ struct CommandLine {
     bool firstFrame = false;
     // UsageError: what is wrong, one line without the program's name.
     QString error;
+    // Extract: the arguments after "extract", for extract::RunExtract.
+    QStringList extractArguments;
 };
 
 // Parses the arguments that follow the program's name. A relative FILE is taken
 // against workingDir; a file: URL stands for its local file. Options of the Qt
 // framework (-platform NAME, -style NAME, ...) and of GStreamer (--gst-...) are
-// passed over: the framework takes them itself. "--" ends the options.
+// passed over: the framework takes them itself. "--" ends the options. A first
+// argument "extract" starts the command-line extraction instead (a video named
+// "extract" opens as ./extract or after "--").
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& workingDir);
 
 // The text of --help (ends with a newline).

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/FrameworkTranslations.h"
 #include "app/StartFile.h"
+#include "extract/Extract.h"
 #include "main/FrmMain.h"
 #include "media/MediaInit.h"
 #include "public/CounterCheck.h"
@@ -9,6 +10,7 @@
 #include "seldir/FrmSelDir.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -40,11 +42,22 @@ int AnswerWithoutWindow(const CommandLine& line)
             return 0;
         case CommandLine::Action::UsageError:
         case CommandLine::Action::Run:
+        case CommandLine::Action::Extract:
             break;
     }
     std::fputs(QStringLiteral("ostrevin: %1\n\n").arg(line.error).toLocal8Bit().constData(), stderr);
     std::fputs(UsageText().toLocal8Bit().constData(), stderr);
     return 2;
+}
+
+// `ostrevin extract FILE ...`: no window, no display, no settings file.
+int RunExtractCommand(int argc, char** argv, const QStringList& arguments)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrevin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTREVIN_VERSION));
+    media::InitializeMedia(nullptr, nullptr);
+    return extract::RunExtract(arguments);
 }
 
 // The window icon, in every size the executable carries.
@@ -61,6 +74,8 @@ QIcon ApplicationIcon()
 int main(int argc, char** argv)
 {
     const CommandLine line = ParseCommandLine(ArgumentsAfterName(argc, argv), QDir::currentPath());
+    if (line.action == CommandLine::Action::Extract)
+        return RunExtractCommand(argc, argv, line.extractArguments);
     if (line.action != CommandLine::Action::Run)
         return AnswerWithoutWindow(line);
 

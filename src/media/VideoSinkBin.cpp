@@ -109,6 +109,11 @@ void VideoSinkBin::Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRendere
     gst_app_sink_set_callbacks(GST_APP_SINK(m_appSink), &callbacks, this, nullptr);
 }
 
+void VideoSinkBin::SetPaced(bool paced)
+{
+    g_object_set(m_appSink, "sync", paced ? TRUE : FALSE, nullptr);
+}
+
 // --- bottom-up rows: streaming thread ---
 
 GstPadProbeReturn VideoSinkBin::OnConvertedPad(GstPad*, GstPadProbeInfo* info, gpointer self)

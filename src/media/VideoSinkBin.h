@@ -36,6 +36,10 @@ public:
     // UI thread, while the pipeline is in NULL; both must outlive the pipeline.
     void Connect(TSampleGrabber* grabber, std::shared_ptr<VideoRenderer> renderer);
 
+    // Off: frames leave as fast as they are decoded, not in step with the clock (a
+    // reader with no preview). On by default. UI thread, while the pipeline is in NULL.
+    void SetPaced(bool paced);
+
 private:
     static GstPadProbeReturn OnConvertedPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstPadProbeReturn OnGrabberPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);

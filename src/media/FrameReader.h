@@ -1,0 +1,88 @@
+#pragma once
+
+#include "picture/Bitmap.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace media {
+
+class TSampleGrabber;
+
+// One decoded frame as the window's grabber sees it: the same conversion (24-bit BGR,
+// bottom-up rows) and the same frame copy, so a BMP written from `image` equals the
+// window's save of that frame.
+struct ReadFrame {
+    std::shared_ptr<const picture::FrameImage> image;
+    int64_t index = 0;  // 0 for the first frame of the file
+    int64_t time = 0;   // nanoseconds after the first frame
+};
+
+// Reads the video of a file front to back without a window, a clock or sound: a
+// playbin (video only) rendering into the window's video sink bin, unpaced. Frames
+// reach the handler on the streaming thread in order.
+class FrameReader {
+public:
+    enum class Outcome {
+        Finished,    // the end of the stream, or the handler asked for no more frames
+        Stopped,     // the stop flag was raised
+        CannotPlay,  // no frame: not a media file, no video, or nothing decodable
+    };
+
+    // Streaming thread, once per frame. May wait (for room in a queue); the wait must
+    // end when Options::unblock has been called. False: no more frames are wanted.
+    using FrameHandler = std::function<bool(ReadFrame&& frame)>;
+
+    struct Options {
+        // Read by the calling thread every poll; raised from a signal handler.
+        const std::atomic<bool>* stop = nullptr;
+        // Called on the calling thread before the pipeline is stopped, so that a
+        // handler waiting for room gives up.
+        std::function<void()> unblock;
+        // Called on the calling thread about every poll interval with the file's
+        // length in nanoseconds when it is known.
+        std::function<void(std::optional<int64_t> duration)> tick;
+        std::chrono::milliseconds poll{50};
+        // No first frame by then: the file counts as not playable.
+        std::chrono::milliseconds firstFrameTimeout{15000};
+    };
+
+    // Raises AppError naming a GStreamer element that is not installed.
+    FrameReader();
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // Reads the file at `path`; returns once the pipeline is stopped again.
+    Outcome Read(const QString& path, const FrameHandler& handler, const Options& options);
+
+    // Drops a reference to a frame's image. Any thread; references handed out by the
+    // reader are dropped through here (the frame copy decides under this lock whether
+    // it may reuse an image's memory).
+    void Release(std::shared_ptr<const picture::FrameImage>& image);
+
+private:
+    struct Pipeline;
+    void OnBuffer(TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length);
+
+    std::unique_ptr<Pipeline> m_pipeline;
+    std::unique_ptr<TSampleGrabber> m_grabber;
+    // The frame copy's target; its canvas lock is the one Release takes. Threads that
+    // meet there: the streaming thread (copy) and the encoders (dropping references).
+    picture::Bitmap m_bitmap;
+
+    // Streaming thread only, while reading.
+    const FrameHandler* m_handler = nullptr;
+    int64_t m_index = 0;
+    std::optional<int64_t> m_firstTime;
+    // Raised by the streaming thread, read by the calling thread.
+    std::atomic<bool> m_enough{false};
+    std::atomic<bool> m_gotFrame{false};
+};
+
+}  // namespace media
