@@ -193,7 +193,8 @@ int RunExtract(const QStringList& arguments)
     };
     const media::FrameReader::Outcome outcome = reader->Read(
         path, [&feeder](media::ReadFrame&& frame) { return feeder->Frame(std::move(frame)); }, reading);
-    if (outcome == media::FrameReader::Outcome::Finished && !stop.Raised().load())
+    const bool finished = outcome == media::FrameReader::Outcome::Finished && !stop.Raised().load();
+    if (finished)
         feeder->End();
 
     // The pictures still queued are written, unless Ctrl+C comes first.
@@ -204,6 +205,9 @@ int RunExtract(const QStringList& arguments)
                         pool.Written());
     }
     pool.Finish();
+    const std::optional<int64_t> end = ProgressEnd(options.selection, duration);
+    if (finished && end && !pool.Failure())  // the last tenth, however close the last tick came
+        progress.Update(*end, end, feeder->Frames(), pool.Written());
     progress.Close();
     const std::vector<Position> unmatched = feeder->Unmatched();
     const int64_t duplicates = feeder->Duplicates();

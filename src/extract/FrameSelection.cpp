@@ -17,7 +17,7 @@ FrameSelection::FrameSelection(Selection selection) : m_selection(std::move(sele
         m_complete = true;
 }
 
-bool FrameSelection::InRangeStart(int64_t index, std::optional<int64_t> next) const
+bool FrameSelection::InRangeStart(int64_t index, int64_t end) const
 {
     if (!m_selection.from)
         return true;
@@ -25,7 +25,7 @@ bool FrameSelection::InRangeStart(int64_t index, std::optional<int64_t> next) co
     if (from.kind == Position::Kind::Frame)
         return index >= from.value;
     // Shown at `from` or later: the frame lasts past it.
-    return !next || *next > from.value;
+    return end > from.value;
 }
 
 bool FrameSelection::PastRangeEnd(int64_t index, int64_t time) const
@@ -55,7 +55,7 @@ int FrameSelection::Take(int64_t index, int64_t time, std::optional<int64_t> nex
         m_complete = true;
         return 0;
     }
-    if (!InRangeStart(index, next))
+    if (!InRangeStart(index, end))
         return 0;
     const int64_t ordinal = m_inRange++;
     int count = 0;

@@ -45,7 +45,7 @@ public:
     std::vector<Position> Unmatched() const;
 
 private:
-    bool InRangeStart(int64_t index, std::optional<int64_t> next) const;
+    bool InRangeStart(int64_t index, int64_t end) const;
     bool PastRangeEnd(int64_t index, int64_t time) const;
     int TakeAt(int64_t index, int64_t time, int64_t end);
     int TakeEvery(int64_t time, int64_t end);
