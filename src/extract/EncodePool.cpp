@@ -2,6 +2,7 @@
 
 #include "picture/BmpWriter.h"
 #include "picture/PictureEncoder.h"
+#include "picture/PngFrameEncoder.h"
 #include "public/AppError.h"
 
 #include <new>
@@ -143,6 +144,13 @@ void EncodePool::Write(Job& job)
     if (m_format == picture::PictureFormat::Bmp && !m_squarePixels) {
         picture::WriteBmpFile(job.path, job.image.get());
         return;
+    }
+    if (m_format == picture::PictureFormat::Png && !m_squarePixels && job.image) {
+        if (std::optional<QByteArray> png = picture::EncodeFramePng(*job.image)) {
+            m_release(job.image);
+            picture::WritePictureFile(job.path, *png);
+            return;
+        }
     }
     const QImage image = job.image ? picture::PictureImage(*job.image, m_squarePixels) : QImage();
     m_release(job.image);  // the upright copy is all the encoder needs
