@@ -16,11 +16,27 @@ namespace {
 constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagNativeVideo = 0x40;
 
+// The decoder's threads: libav's frame threads each hold frames of their own, so with
+// one per core a 1080p H.264 decoder alone takes over 300 MB. This many keep it near
+// 100 MB and decode faster than the conversion after it takes the frames.
+constexpr int kDecoderThreads = 4;
+
+// playbin's deep-element-added: a libav decoder anywhere in the pipeline gets its threads.
+void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+    if (name && g_str_has_prefix(name, "avdec_") &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+}
+
 }  // namespace
 
 struct FrameReader::Pipeline {
     ElementPtr playbin;
     std::unique_ptr<VideoSinkBin> videoSink;
+    ElementPtr sink;  // queue ! the video sink bin: decoding and conversion run side by side
 };
 
 FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber(std::make_unique<TSampleGrabber>())
@@ -30,8 +46,17 @@ FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber
     m_pipeline->playbin = MakeElement("playbin", "FrameReader");
     m_pipeline->videoSink = std::make_unique<VideoSinkBin>();
     m_pipeline->videoSink->SetPaced(false);
+    ElementPtr queue = MakeElement("queue");
+    g_object_set(queue.get(), "max-size-buffers", 4u, "max-size-bytes", 0u, "max-size-time", guint64{0}, nullptr);
+    m_pipeline->sink.reset(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("FrameReaderSink"))));
+    gst_bin_add_many(GST_BIN(m_pipeline->sink.get()), queue.get(), m_pipeline->videoSink->bin(), nullptr);
+    gst_element_link(queue.get(), m_pipeline->videoSink->bin());
+    GstPad* target = gst_element_get_static_pad(queue.get(), "sink");
+    gst_element_add_pad(m_pipeline->sink.get(), gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
     g_object_set(m_pipeline->playbin.get(), "flags", kPlayFlagVideo | kPlayFlagNativeVideo, "video-sink",
-                 m_pipeline->videoSink->bin(), nullptr);
+                 m_pipeline->sink.get(), nullptr);
+    g_signal_connect(m_pipeline->playbin.get(), "deep-element-added", G_CALLBACK(&OnElementAdded), nullptr);
     m_pipeline->videoSink->Connect(m_grabber.get(), nullptr);
     m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length) {
         OnBuffer(grabber, sampleTime, buffer, length);
