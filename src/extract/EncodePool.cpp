@@ -10,7 +10,10 @@
 namespace extract {
 
 EncodePool::EncodePool(picture::PictureFormat format, bool squarePixels, unsigned threads, Release release)
-    : m_format(format), m_squarePixels(squarePixels), m_maxQueued(std::max(2u, threads) * 2), m_release(std::move(release))
+    : m_format(format),
+      m_squarePixels(squarePixels),
+      m_maxQueued(size_t{std::max(2u, threads)} * 2),
+      m_release(std::move(release))
 {
     threads = std::max(1u, threads);
     for (unsigned i = 0; i < threads; ++i)

@@ -73,15 +73,15 @@ private:
     // cancel from the reading thread and the pool's threads (taking jobs, counting
     // results). A leaf lock: nothing else is taken while it is held.
     mutable std::mutex m_mutex;
-    std::condition_variable m_work;  // a job arrived, or the pool closes
-    std::condition_variable m_room;  // a job was taken, or the pool was cancelled
-    std::condition_variable m_idle;  // a job was finished
-    size_t m_busy = 0;               // guarded by m_mutex: jobs being written
-    std::deque<Job> m_queue;         // guarded by m_mutex
-    size_t m_queuedBytes = 0;        // guarded by m_mutex
-    bool m_closed = false;           // guarded by m_mutex: no more jobs come
-    bool m_cancelled = false;        // guarded by m_mutex
-    int64_t m_written = 0;           // guarded by m_mutex
+    std::condition_variable m_work;    // a job arrived, or the pool closes
+    std::condition_variable m_room;    // a job was taken, or the pool was cancelled
+    std::condition_variable m_idle;    // a job was finished
+    size_t m_busy = 0;                 // guarded by m_mutex: jobs being written
+    std::deque<Job> m_queue;           // guarded by m_mutex
+    size_t m_queuedBytes = 0;          // guarded by m_mutex
+    bool m_closed = false;             // guarded by m_mutex: no more jobs come
+    bool m_cancelled = false;          // guarded by m_mutex
+    int64_t m_written = 0;             // guarded by m_mutex
     std::optional<QString> m_failure;  // guarded by m_mutex
     std::vector<std::thread> m_threads;
 };

@@ -38,7 +38,10 @@ QString PlaceText(const Position& place)
 class Feeder {
 public:
     Feeder(const ExtractOptions& options, const PictureNames& names, EncodePool& pool, media::FrameReader& reader)
-        : m_selection(options.selection), m_skipDuplicates(options.skipDuplicates), m_names(names), m_pool(pool),
+        : m_selection(options.selection),
+          m_skipDuplicates(options.skipDuplicates),
+          m_names(names),
+          m_pool(pool),
           m_reader(reader)
     {
     }
@@ -49,7 +52,7 @@ public:
         m_reader.Release(m_lastWritten);
     }
 
-    bool Frame(media::ReadFrame&& frame)
+    bool Frame(media::ReadFrame& frame)
     {
         m_frames.store(frame.index + 1, std::memory_order_relaxed);
         m_position.store(frame.time, std::memory_order_relaxed);
@@ -135,8 +138,8 @@ int RunExtract(const QStringList& arguments)
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(options.file));
     const QFileInfo file(path);
     if (!file.isFile()) {
-        PrintError(QStringLiteral("%1: %2").arg(options.file, file.exists() ? QStringLiteral("not a file")
-                                                                               : QStringLiteral("no such file")));
+        PrintError(QStringLiteral("%1: %2").arg(
+            options.file, file.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
         return 1;
     }
     PictureNames names;
@@ -150,9 +153,9 @@ int RunExtract(const QStringList& arguments)
         return 1;
     }
     if (!options.overwrite) {
-        const std::optional<int64_t> count =
-            options.selection.mode == Selection::Mode::At ? std::optional<int64_t>(options.selection.at.size())
-                                                          : std::nullopt;
+        const std::optional<int64_t> count = options.selection.mode == Selection::Mode::At
+                                                 ? std::optional<int64_t>(options.selection.at.size())
+                                                 : std::nullopt;
         if (const std::optional<QString> existing = ExistingPicture(names, count)) {
             PrintError(QStringLiteral("\"%1\" exists (use --overwrite to replace it)").arg(*existing));
             return 1;
@@ -188,11 +191,10 @@ int RunExtract(const QStringList& arguments)
     reading.tick = [&](std::optional<int64_t> length) {
         if (length)
             duration = length;
-        progress.Update(feeder->Position(), ProgressEnd(options.selection, duration), feeder->Frames(),
-                        pool.Written());
+        progress.Update(feeder->Position(), ProgressEnd(options.selection, duration), feeder->Frames(), pool.Written());
     };
     const media::FrameReader::Outcome outcome = reader->Read(
-        path, [&feeder](media::ReadFrame&& frame) { return feeder->Frame(std::move(frame)); }, reading);
+        path, [&feeder](media::ReadFrame& frame) { return feeder->Frame(frame); }, reading);
     const bool finished = outcome == media::FrameReader::Outcome::Finished && !stop.Raised().load();
     if (finished)
         feeder->End();
@@ -201,8 +203,7 @@ int RunExtract(const QStringList& arguments)
     while (!pool.WaitDrained(std::chrono::milliseconds(100))) {
         if (stop.Raised().load())
             pool.Cancel();
-        progress.Update(feeder->Position(), ProgressEnd(options.selection, duration), feeder->Frames(),
-                        pool.Written());
+        progress.Update(feeder->Position(), ProgressEnd(options.selection, duration), feeder->Frames(), pool.Written());
     }
     pool.Finish();
     const std::optional<int64_t> end = ProgressEnd(options.selection, duration);

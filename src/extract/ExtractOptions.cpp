@@ -46,7 +46,7 @@ ExtractOptions ParseExtractOptions(const QStringList& arguments)
         return Error(QStringLiteral("invalid value '%1' for %2").arg(value, name));
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString argument = arguments.at(i);
+        const QString& argument = arguments.at(i);
         if (optionsEnded || argument == QLatin1String("-") || !argument.startsWith(u'-')) {
             files.append(argument);
             continue;

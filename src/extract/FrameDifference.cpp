@@ -6,8 +6,8 @@ namespace extract {
 
 double MeanDifference(const picture::FrameImage& a, const picture::FrameImage& b)
 {
-    if (a.width != b.width || a.height != b.height || a.bitCount != b.bitCount || a.stride != b.stride ||
-        !a.bits || !b.bits || a.width <= 0 || a.height == 0)
+    if (a.width != b.width || a.height != b.height || a.bitCount != b.bitCount || a.stride != b.stride || !a.bits ||
+        !b.bits || a.width <= 0 || a.height == 0)
         return -1.0;
     const size_t rows = static_cast<size_t>(std::abs(a.height));
     const size_t rowBytes = static_cast<size_t>(a.width) * a.bitCount / 8;

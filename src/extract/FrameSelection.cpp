@@ -68,16 +68,16 @@ int FrameSelection::Take(int64_t index, int64_t time, std::optional<int64_t> nex
             break;
         case Selection::Mode::Every:
             if (!m_base)
-                m_base = m_selection.from && m_selection.from->kind == Position::Kind::Time ? m_selection.from->value
-                                                                                             : time;
+                m_base =
+                    m_selection.from && m_selection.from->kind == Position::Kind::Time ? m_selection.from->value : time;
             count = TakeEvery(time, end);
             break;
         case Selection::Mode::At:
             break;
     }
     // The frame that ends the range: nothing after it.
-    if (m_selection.to && (m_selection.to->kind == Position::Kind::Frame ? index >= m_selection.to->value
-                                                                         : end > m_selection.to->value))
+    if (m_selection.to &&
+        (m_selection.to->kind == Position::Kind::Frame ? index >= m_selection.to->value : end > m_selection.to->value))
         m_complete = true;
     return count;
 }
@@ -106,8 +106,8 @@ int FrameSelection::TakeAt(int64_t index, int64_t time, int64_t end)
         if (m_matched[i])
             continue;
         const Position& place = m_selection.at[i];
-        const bool hit = place.kind == Position::Kind::Frame ? place.value == index
-                                                             : place.value >= time && place.value < end;
+        const bool hit =
+            place.kind == Position::Kind::Frame ? place.value == index : place.value >= time && place.value < end;
         if (hit) {
             m_matched[i] = true;
             ++count;

@@ -12,10 +12,10 @@ namespace extract {
 struct Selection {
     enum class Mode { All, EveryFrame, Every, At };
     Mode mode = Mode::All;
-    int64_t everyFrames = 1;        // EveryFrame: one in this many frames of the range
-    int64_t every = 0;              // Every: nanoseconds between two targets, > 0
-    std::vector<Position> at;       // At: the places asked for
-    std::optional<Position> from;   // the range (not with At); absent: the whole video
+    int64_t everyFrames = 1;       // EveryFrame: one in this many frames of the range
+    int64_t every = 0;             // Every: nanoseconds between two targets, > 0
+    std::vector<Position> at;      // At: the places asked for
+    std::optional<Position> from;  // the range (not with At); absent: the whole video
     std::optional<Position> to;
 };
 
@@ -51,10 +51,10 @@ private:
     int TakeEvery(int64_t time, int64_t end);
 
     Selection m_selection;
-    std::vector<bool> m_matched;     // At: which places found their frame
-    int64_t m_inRange = 0;           // frames of the range seen so far
-    std::optional<int64_t> m_base;   // Every: the time of the first target
-    int64_t m_nextTarget = 0;        // Every: targets taken so far
+    std::vector<bool> m_matched;    // At: which places found their frame
+    int64_t m_inRange = 0;          // frames of the range seen so far
+    std::optional<int64_t> m_base;  // Every: the time of the first target
+    int64_t m_nextTarget = 0;       // Every: targets taken so far
     std::optional<int64_t> m_lastTime;
     bool m_complete = false;
 };

@@ -36,8 +36,8 @@ std::optional<QString> FolderProblem(const PictureNames& names)
 std::optional<QString> ExistingPicture(const PictureNames& names, std::optional<int64_t> count)
 {
     const QDir folder(names.folder);
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden |
-                                                 QDir::NoDotAndDotDot);
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     std::optional<int64_t> found;
     QString foundPath;
     for (const QString& entry : entries) {

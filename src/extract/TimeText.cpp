@@ -55,7 +55,8 @@ std::optional<int64_t> ParseTime(const QString& text)
         return std::nullopt;
     int64_t total = *seconds;
     if (parts.size() >= 2) {
-        const std::optional<int64_t> minutes = Digits(parts.at(parts.size() - 2), parts.size() == 3 ? 59 : maxSeconds / 60);
+        const std::optional<int64_t> minutes =
+            Digits(parts.at(parts.size() - 2), parts.size() == 3 ? 59 : maxSeconds / 60);
         if (!minutes)
             return std::nullopt;
         total += *minutes * 60;

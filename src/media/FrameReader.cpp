@@ -97,7 +97,7 @@ void FrameReader::OnBuffer(TSampleGrabber* grabber, double sampleTime, const voi
     frame.index = m_index++;
     frame.time = time - *m_firstTime;
     m_gotFrame.store(true, std::memory_order_release);
-    if (!(*m_handler)(std::move(frame)))
+    if (!(*m_handler)(frame))
         m_enough.store(true, std::memory_order_release);
     Release(frame.image);  // still set when the handler did not take it
 }
@@ -126,9 +126,9 @@ FrameReader::Outcome FrameReader::Read(const QString& path, const FrameHandler& 
     } else {
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            GstMessage* message = gst_bus_timed_pop_filtered(
-                bus, static_cast<GstClockTime>(options.poll.count()) * GST_MSECOND,
-                static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            GstMessage* message =
+                gst_bus_timed_pop_filtered(bus, static_cast<GstClockTime>(options.poll.count()) * GST_MSECOND,
+                                           static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
             if (message) {
                 const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
                 gst_message_unref(message);

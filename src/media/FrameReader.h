@@ -34,9 +34,10 @@ public:
         CannotPlay,  // no frame: not a media file, no video, or nothing decodable
     };
 
-    // Streaming thread, once per frame. May wait (for room in a queue); the wait must
-    // end when Options::unblock has been called. False: no more frames are wanted.
-    using FrameHandler = std::function<bool(ReadFrame&& frame)>;
+    // Streaming thread, once per frame. Keeps the image by moving it out of the frame
+    // (what it leaves is released). May wait (for room in a queue); the wait must end
+    // when Options::unblock has been called. False: no more frames are wanted.
+    using FrameHandler = std::function<bool(ReadFrame& frame)>;
 
     struct Options {
         // Read by the calling thread every poll; raised from a signal handler.

@@ -24,7 +24,8 @@ struct Recipe {
 const std::map<QString, Recipe>& Recipes()
 {
     static const std::map<QString, Recipe> recipes{
-        {QStringLiteral("extract-numbered.mp4"), {QStringLiteral("160x120"), 25, 10, 1, {"-c:v", "libx264", "-f", "mp4"}}},
+        {QStringLiteral("extract-numbered.mp4"),
+         {QStringLiteral("160x120"), 25, 10, 1, {"-c:v", "libx264", "-f", "mp4"}}},
         {QStringLiteral("extract-numbered.mkv"),
          {QStringLiteral("160x120"), 25, 10, 1, {"-c:v", "libx264", "-f", "matroska"}}},
         {QStringLiteral("extract-numbered.vob"),
@@ -33,7 +34,8 @@ const std::map<QString, Recipe>& Recipes()
          {QStringLiteral("160x120"), 25, 10, 1, {"-c:v", "mpeg1video", "-b:v", "800k", "-f", "mpeg"}}},
         {QStringLiteral("extract-numbered.rm"),
          {QStringLiteral("160x120"), 25, 10, 1, {"-c:v", "rv20", "-b:v", "800k", "-f", "rm"}}},
-        {QStringLiteral("extract-held.mkv"), {QStringLiteral("160x120"), 25, 10, 5, {"-c:v", "libx264", "-f", "matroska"}}},
+        {QStringLiteral("extract-held.mkv"),
+         {QStringLiteral("160x120"), 25, 10, 5, {"-c:v", "libx264", "-f", "matroska"}}},
         {QStringLiteral("extract-720p.mkv"),
          {QStringLiteral("1280x720"), 30, 30, 1, {"-c:v", "libx264", "-preset", "ultrafast", "-f", "matroska"}}},
     };
@@ -62,8 +64,14 @@ bool Make(const Recipe& recipe, const QString& file)
             .arg(recipe.rate)
             .arg(recipe.seconds)
             .arg(recipe.hold);
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                          QStringLiteral("lavfi"), QStringLiteral("-i"), frames, QStringLiteral("-g"),
+    QStringList arguments{QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          frames,
+                          QStringLiteral("-g"),
                           QString::number(recipe.rate)};
     arguments << recipe.codecs << file;
     QProcess process;

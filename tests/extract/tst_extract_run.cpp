@@ -61,7 +61,9 @@ void TestExtractRun::selections_data()
 
     for (const QString& clip : ExtractClips::numbered()) {
         const QByteArray type = QFileInfo(clip).suffix().toLatin1();
-        const auto row = [&](const char* what) -> QTestData& { return QTest::newRow((type + ": " + what).constData()); };
+        const auto row = [&](const char* what) -> QTestData& {
+            return QTest::newRow((type + ": " + what).constData());
+        };
         row("all, bmp") << clip << QStringList{"--all", "--format", "bmp"} << Range(0, 249);
         row("one in 50 frames") << clip << QStringList{"--every-frame", "50"} << QList<int>{0, 50, 100, 150, 200};
         row("at: frame edges and a number")
@@ -154,8 +156,9 @@ void TestExtractRun::errors_data()
                                   << "ostrevin: %out/none.mkv: no such file\n";
     QTest::newRow("unplayable file") << QStringList{"%garbage", "--all", "--out", "%out"} << 1
                                      << "ostrevin: %garbage: cannot be played\n";
-    QTest::newRow("folder missing") << QStringList{"%clip", "--all", "--out", "%out/gone"} << 1
-                                    << "ostrevin: Cannot create file \"%out/gone/0001.png\". No such file or directory\n";
+    QTest::newRow("folder missing")
+        << QStringList{"%clip", "--all", "--out", "%out/gone"} << 1
+        << "ostrevin: Cannot create file \"%out/gone/0001.png\". No such file or directory\n";
     QTest::newRow("folder is a file") << QStringList{"%clip", "--all", "--out", "%garbage"} << 1
                                       << "ostrevin: Cannot create file \"%garbage/0001.png\". Not a directory\n";
     QTest::newRow("bad value") << QStringList{"%clip", "--every-frame", "0"} << 2
@@ -208,8 +211,8 @@ void TestExtractRun::existingFileKeptWithoutOverwrite()
     existing.close();
     const ExtractRun refused = RunExtract({clip, "--every-frame", "10", "--out", out.path()});
     QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err, QStringLiteral("ostrevin: \"%1\" exists (use --overwrite to replace it)\n")
-                              .arg(out.filePath("0003.png")));
+    QCOMPARE(refused.err,
+             QStringLiteral("ostrevin: \"%1\" exists (use --overwrite to replace it)\n").arg(out.filePath("0003.png")));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"0003.png"});
     QFile kept(out.filePath("0003.png"));
     QVERIFY(kept.open(QIODevice::ReadOnly));

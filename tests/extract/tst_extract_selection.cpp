@@ -95,20 +95,21 @@ void TestSelection::frames_data()
     s.at = {Position::Frame(2), Position::Time(100 * kMs)};
     QTest::newRow("at: done once every place is found") << s << Regular(10) << QList<int>{2, 2} << 2 << QList<int>{};
     s.at = {Position::Time(100 * kMs), Position::Time(125 * kMs), Position::Time(299 * kMs)};
-    QTest::newRow("at: uneven frame times")
-        << s << std::vector<int64_t>{0, 40 * kMs, 120 * kMs, 130 * kMs, 300 * kMs} << QList<int>{1, 2, 3} << 3
-        << QList<int>{};
+    QTest::newRow("at: uneven frame times") << s << std::vector<int64_t>{0, 40 * kMs, 120 * kMs, 130 * kMs, 300 * kMs}
+                                            << QList<int>{1, 2, 3} << 3 << QList<int>{};
 
     s = Make(Selection::Mode::All);
     s.from = Position::Time(100 * kMs);
     s.to = Position::Time(200 * kMs);
-    QTest::newRow("range by times: both ends included") << s << Regular(10) << QList<int>{2, 3, 4, 5} << 5 << QList<int>{};
+    QTest::newRow("range by times: both ends included")
+        << s << Regular(10) << QList<int>{2, 3, 4, 5} << 5 << QList<int>{};
     s.from = Position::Time(0);
     s.to = Position::Time(0);
     QTest::newRow("range: the first frame") << s << Regular(10) << QList<int>{0} << 0 << QList<int>{};
     s.from = Position::Time(360 * kMs);
     s.to = Position::Time(5000 * kMs);
-    QTest::newRow("range: from the last frame beyond the end") << s << Regular(10) << QList<int>{9} << -1 << QList<int>{};
+    QTest::newRow("range: from the last frame beyond the end")
+        << s << Regular(10) << QList<int>{9} << -1 << QList<int>{};
     s.from = Position::Time(5000 * kMs);
     s.to.reset();
     QTest::newRow("range: from beyond the end") << s << Regular(10) << QList<int>{} << -1 << QList<int>{};
@@ -201,10 +202,11 @@ void TestSelection::options_data()
 
     QTest::newRow("defaults") << QStringList{"a.mkv", "--all"} << "a.mkv" << int(Selection::Mode::All)
                               << "||4|1|png|0|0|0";
-    QTest::newRow("every option") << QStringList{"--every-frame", "5", "--out", "d", "--prefix=p-", "--digits",
-                                                 "6",  "--start", "0", "--format", "bmp", "--square-pixels",
-                                                 "--skip-duplicates", "--overwrite", "v.mp4"}
-                                  << "v.mp4" << int(Selection::Mode::EveryFrame) << "d|p-|6|0|bmp|1|1|1";
+    QTest::newRow("every option")
+        << QStringList{"--every-frame", "5", "--out",    "d",   "--prefix=p-",     "--digits",          "6",
+                       "--start",       "0", "--format", "bmp", "--square-pixels", "--skip-duplicates", "--overwrite",
+                       "v.mp4"}
+        << "v.mp4" << int(Selection::Mode::EveryFrame) << "d|p-|6|0|bmp|1|1|1";
     QTest::newRow("-- ends options") << QStringList{"--at", "#3", "--", "--all"} << "--all" << int(Selection::Mode::At)
                                      << "||4|1|png|0|0|0";
     QTest::newRow("jpeg") << QStringList{"x", "--every", "0.5", "--format", "jpg"} << "x" << int(Selection::Mode::Every)
@@ -239,7 +241,8 @@ void TestSelection::badOptions_data()
 
     QTest::newRow("no file") << QStringList{"--all"} << "no FILE given";
     QTest::newRow("two files") << QStringList{"a", "b", "--all"} << "only one FILE can be read, 2 given";
-    QTest::newRow("no selection") << QStringList{"a"} << "choose the pictures with --all, --every-frame N, --every T or --at T";
+    QTest::newRow("no selection") << QStringList{"a"}
+                                  << "choose the pictures with --all, --every-frame N, --every T or --at T";
     QTest::newRow("two selections") << QStringList{"a", "--all", "--every", "1"}
                                     << "--all, --every-frame, --every and --at exclude one another";
     QTest::newRow("every 0") << QStringList{"a", "--every", "0"} << "invalid value '0' for --every";
@@ -250,13 +253,14 @@ void TestSelection::badOptions_data()
     QTest::newRow("digits 0") << QStringList{"a", "--all", "--digits", "0"} << "invalid value '0' for --digits";
     QTest::newRow("digits 17") << QStringList{"a", "--all", "--digits", "17"} << "invalid value '17' for --digits";
     QTest::newRow("start negative") << QStringList{"a", "--all", "--start", "-1"} << "invalid value '-1' for --start";
-    QTest::newRow("prefix with a folder") << QStringList{"a", "--all", "--prefix", "x/y"}
-                                          << "invalid value 'x/y' for --prefix";
+    QTest::newRow("prefix with a folder")
+        << QStringList{"a", "--all", "--prefix", "x/y"} << "invalid value 'x/y' for --prefix";
     QTest::newRow("value missing") << QStringList{"a", "--all", "--out"} << "option '--out' needs a value";
     QTest::newRow("value on a flag") << QStringList{"a", "--all=1"} << "option '--all' takes no value";
     QTest::newRow("unknown") << QStringList{"a", "--all", "--fast"} << "unrecognised option '--fast'";
     QTest::newRow("at with a range") << QStringList{"a", "--at", "1", "--to", "2"} << "--at takes no --from or --to";
-    QTest::newRow("range backwards") << QStringList{"a", "--all", "--from", "5", "--to", "4"} << "--from lies after --to";
+    QTest::newRow("range backwards") << QStringList{"a", "--all", "--from", "5", "--to", "4"}
+                                     << "--from lies after --to";
 }
 
 void TestSelection::badOptions()

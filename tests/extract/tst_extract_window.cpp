@@ -54,9 +54,9 @@ void TestExtractWindow::bmpEqualsWindowSave()
     QVERIFY2(frame >= 0, "the window's picture shows a frame number");
 
     QTemporaryDir out;
-    const ExtractRun run = RunExtract({path, QStringLiteral("--at"), QStringLiteral("#%1").arg(frame),
-                                       QStringLiteral("--format"), QStringLiteral("bmp"), QStringLiteral("--out"),
-                                       out.path()});
+    const ExtractRun run =
+        RunExtract({path, QStringLiteral("--at"), QStringLiteral("#%1").arg(frame), QStringLiteral("--format"),
+                    QStringLiteral("bmp"), QStringLiteral("--out"), out.path()});
     QCOMPARE(run.exitCode, 0);
     QFile extracted(out.filePath(QStringLiteral("0001.bmp")));
     QVERIFY(extracted.open(QIODevice::ReadOnly));
