@@ -7,10 +7,10 @@
 #    every picture of ours against ffmpeg's decode of the same frame;
 #  - with --long: one frame in 30 of a generated 60-minute 1080p30 file, with the largest
 #    resident size (GNU time's maximum RSS).
-# Usage: bench/extract/run.sh [build-dir] [runs (5)] [--long]
+# Usage: bench/extract/run.sh [build-dir] [runs (5); 0: only --long] [--long]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 long=${3:-}
 ostrevin=$build/ostrevin
@@ -38,7 +38,9 @@ wall() {
 }
 median() { sort -g | awk '{a[NR]=$1} END{print (NR%2)? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-for kind in png bmp; do
+kinds=(png bmp)
+[ "$runs" -gt 0 ] || kinds=()  # 0 runs: only the --long part
+for kind in "${kinds[@]}"; do
   ours=()
   theirs=()
   for ((i = 0; i < runs; i++)); do
@@ -67,8 +69,12 @@ done
 if [ "$long" = "--long" ]; then
   long_video=$cache/extract-1080p30-60min-bt709.mkv
   if [ ! -s "$long_video" ]; then
-    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=3600 \
-      -c:v libx264 -preset ultrafast -b:v 8M -pix_fmt yuv420p -g 60 "$long_video.part.mkv"
+    # One minute encoded, then copied 60 times into one file (stream copy, continuous times).
+    minute=$cache/extract-1080p30-1min-bt709.mkv
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=60 $tags \
+      -c:v libx264 -preset veryfast -b:v 8M -g 60 "$minute"
+    for ((i = 0; i < 60; i++)); do echo "file '$minute'"; done >"$work/list.txt"
+    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$long_video.part.mkv"
     mv "$long_video.part.mkv" "$long_video"
   fi
   rm -rf "$work/long"

@@ -72,6 +72,11 @@ void TestExtractRun::selections_data()
         row("at: first and last frame") << clip << QStringList{"--at", "0", "--at", "0:09.96"} << QList<int>{0, 249};
         row("every 2 s from 1 to 5") << clip << QStringList{"--every", "2", "--from", "1", "--to", "0:05"}
                                      << QList<int>{25, 75, 125};
+        // Far enough in for reading to start with a seek.
+        row("at: late places") << clip << QStringList{"--at", "9", "--at", "7.0", "--at", "8.999"}
+                               << QList<int>{175, 224, 225};
+        row("every second from 7.02") << clip << QStringList{"--every", "1", "--from", "0:07.02"}
+                                      << QList<int>{175, 200, 225};
         row("range: first frame") << clip << QStringList{"--all", "--to", "0"} << QList<int>{0};
         row("range: last frames") << clip << QStringList{"--all", "--from", "9.95"} << QList<int>{248, 249};
         row("range: beyond the end") << clip << QStringList{"--all", "--from", "#248", "--to", "99"}
