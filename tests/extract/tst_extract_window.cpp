@@ -6,6 +6,8 @@
 #include "ExtractProcess.h"
 
 #include "media/FilterGraph.h"
+#include "picture/Bitmap.h"
+#include "ui/Image.h"
 #include "ui/SpinEdit.h"
 
 #include <QFile>
@@ -13,6 +15,20 @@
 #include <QLineEdit>
 
 using media::GraphState;
+
+namespace {
+
+// The width of the picture in the picture area (0: none). Meets the frame sink
+// (streaming thread) installing a frame; the reference is dropped under the lock.
+int PictureWidth(TFrmMain& w)
+{
+    picture::Bitmap& bitmap = w.Image->bitmap();
+    picture::CanvasLock lock(bitmap.canvas());
+    const std::shared_ptr<const picture::FrameImage> image = bitmap.image();
+    return image ? image->width : 0;
+}
+
+}  // namespace
 
 class TestExtractWindow : public QObject {
     Q_OBJECT
@@ -42,7 +58,8 @@ void TestExtractWindow::bmpEqualsWindowSave()
     w.edPreText->setText(QStringLiteral("w"));
     h.open(path);
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Playing, 10000);
-    QTest::qWait(300);  // some frames into the clip
+    QTest::qWait(300);                                       // some frames into the clip
+    QTRY_COMPARE_WITH_TIMEOUT(PictureWidth(w), 160, 10000);  // the clip's frames, not the area's start picture
     QTest::mouseClick(w.btnPause, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.FilterGraph->GetGraphState(), GraphState::Paused, 10000);
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
