@@ -119,6 +119,8 @@ void TestCommandLine::parse_data()
     row("two files", {"a.mkv", "b.mkv"}, Action::UsageError, {}, false, "one FILE");
     row("--first-frame without a file", {"--first-frame"}, Action::UsageError, {}, false, "--first-frame");
     row("an empty file name", {""}, Action::UsageError, {}, false, "empty");
+    row("extract", {"extract", "a.mkv", "--all"}, Action::Extract);
+    row("a video named extract, after --", {"--", "extract"}, Action::Run, kWork + "/extract");
 }
 
 void TestCommandLine::parse()
@@ -135,6 +137,8 @@ void TestCommandLine::parse()
     QCOMPARE(line.firstFrame, firstFrame);
     QVERIFY2(line.error.contains(error), qPrintable(line.error));
     QCOMPARE(line.error.isEmpty(), error.isEmpty());
+    // The sub-command's own arguments go to it untouched.
+    QCOMPARE(line.extractArguments, action == Action::Extract ? arguments.mid(1) : QStringList());
 }
 
 void TestCommandLine::helpAndVersion_data()
