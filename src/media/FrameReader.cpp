@@ -6,6 +6,7 @@
 #include "picture/CopyFrame.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 namespace media {
@@ -16,19 +17,15 @@ namespace {
 constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagNativeVideo = 0x40;
 
-// The decoder's threads: libav's frame threads each hold frames of their own, so with
-// one per core a 1080p H.264 decoder alone takes over 300 MB. This many keep it near
-// 100 MB and decode faster than the conversion after it takes the frames.
-constexpr int kDecoderThreads = 4;
-
-// playbin's deep-element-added: a libav decoder anywhere in the pipeline gets its threads.
-void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+// playbin's deep-element-added (streaming or calling thread, while the pipeline is
+// built): a libav decoder anywhere in the pipeline gets the threads asked for.
+void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer threads)
 {
     GstElementFactory* factory = gst_element_get_factory(element);
     const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
     if (name && g_str_has_prefix(name, "avdec_") &&
         g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
-        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+        g_object_set(element, "max-threads", static_cast<const std::atomic<int>*>(threads)->load(), nullptr);
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber
     gst_object_unref(target);
     g_object_set(m_pipeline->playbin.get(), "flags", kPlayFlagVideo | kPlayFlagNativeVideo, "video-sink",
                  m_pipeline->sink.get(), nullptr);
-    g_signal_connect(m_pipeline->playbin.get(), "deep-element-added", G_CALLBACK(&OnElementAdded), nullptr);
+    g_signal_connect(m_pipeline->playbin.get(), "deep-element-added", G_CALLBACK(&OnElementAdded), &m_decoderThreads);
     m_pipeline->videoSink->Connect(m_grabber.get(), nullptr);
     m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length) {
         OnBuffer(grabber, sampleTime, buffer, length);
@@ -111,6 +108,7 @@ FrameReader::Outcome FrameReader::Read(const QString& path, const FrameHandler& 
     m_firstTime.reset();
     m_enough = false;
     m_gotFrame = false;
+    m_decoderThreads = std::max(1, options.decoderThreads);
 
     gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
     if (!uri)

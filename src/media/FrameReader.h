@@ -49,6 +49,9 @@ public:
         // length in nanoseconds when it is known.
         std::function<void(std::optional<int64_t> duration)> tick;
         std::chrono::milliseconds poll{50};
+        // Threads of a libav decoder. Each holds frames of its own: a 1080p H.264
+        // decoder takes about 30 MB more per thread (over 300 MB with one per core).
+        int decoderThreads = 4;
         // No first frame by then: the file counts as not playable.
         std::chrono::milliseconds firstFrameTimeout{15000};
     };
@@ -84,6 +87,8 @@ private:
     // Raised by the streaming thread, read by the calling thread.
     std::atomic<bool> m_enough{false};
     std::atomic<bool> m_gotFrame{false};
+    // Set by the calling thread before reading; read where the decoder is made.
+    std::atomic<int> m_decoderThreads{4};
 };
 
 }  // namespace media
