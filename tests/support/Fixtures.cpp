@@ -342,7 +342,16 @@ bool Make(const Recipe& recipe, const QString& file, const QString& name)
     QStringList arguments{QStringLiteral("-q"), QStringLiteral("-e")};
     for (const QString& token : recipe.gstLaunch.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         arguments << (token.contains(QLatin1String("%1")) ? token.arg(file) : token);
-    return Run(QStringLiteral("gst-launch-1.0"), arguments, recipe.timeoutSeconds, name) && QFileInfo(file).size() > 0;
+    // An encoding pipeline that hangs at its end now and then (seen once with mplex on a
+    // fresh fixture folder) is killed and run again, within the recipe's time in all.
+    constexpr int kTries = 3;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        if (Run(QStringLiteral("gst-launch-1.0"), arguments, recipe.timeoutSeconds / kTries, name) &&
+            QFileInfo(file).size() > 0)
+            return true;
+        QFile::remove(file);
+    }
+    return false;
 }
 
 }  // namespace
