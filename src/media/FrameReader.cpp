@@ -1,5 +1,6 @@
 #include "media/FrameReader.h"
 
+#include "media/DecoderThreads.h"
 #include "media/GstElements.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoSinkBin.h"
@@ -16,17 +17,6 @@ namespace {
 // playbin's flags: video only, in its decoded format (the conversion is the sink bin's).
 constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagNativeVideo = 0x40;
-
-// playbin's deep-element-added (streaming or calling thread, while the pipeline is
-// built): a libav decoder anywhere in the pipeline gets the threads asked for.
-void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer threads)
-{
-    GstElementFactory* factory = gst_element_get_factory(element);
-    const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
-    if (name && g_str_has_prefix(name, "avdec_") &&
-        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
-        g_object_set(element, "max-threads", static_cast<const std::atomic<int>*>(threads)->load(), nullptr);
-}
 
 }  // namespace
 
@@ -53,7 +43,7 @@ FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber
     gst_object_unref(target);
     g_object_set(m_pipeline->playbin.get(), "flags", kPlayFlagVideo | kPlayFlagNativeVideo, "video-sink",
                  m_pipeline->sink.get(), nullptr);
-    g_signal_connect(m_pipeline->playbin.get(), "deep-element-added", G_CALLBACK(&OnElementAdded), &m_decoderThreads);
+    LimitDecoderThreads(m_pipeline->playbin.get(), &m_decoderThreads);
     m_pipeline->videoSink->Connect(m_grabber.get(), nullptr);
     m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length) {
         OnBuffer(grabber, sampleTime, buffer, length);

@@ -1,6 +1,7 @@
 #include "media/GraphSession.h"
 
 #include "media/AudioSink.h"
+#include "media/DecoderThreads.h"
 #include "media/MediaInit.h"
 #include "media/RenderProgress.h"
 #include "media/StreamColourRange.h"
@@ -99,6 +100,8 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
     g_object_set(pipeline.get(), "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, "video-sink",
                  videoSink->bin(), "audio-sink", audioSink.bin.get(), nullptr);
     KeepStreamColourRange(pipeline.get());
+    static const std::atomic<int> decoderThreads{PlaybackDecoderThreads()};
+    LimitDecoderThreads(pipeline.get(), &decoderThreads);
     m_volume = audioSink.volume;
     GstPad* audioPad = gst_element_get_static_pad(audioSink.volume, "sink");
     m_audioFloor.Install(audioPad);
