@@ -1,12 +1,9 @@
 #include "ExtractClips.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QProcess>
+#include "FixtureMaker.h"
+#include "FrameNumbers.h"
+
 #include <QtDebug>
-#include <cstdlib>
 #include <map>
 
 namespace ExtractClips {
@@ -42,46 +39,19 @@ const std::map<QString, Recipe>& Recipes()
     return recipes;
 }
 
-QString Folder()
+bool Make(const QString& name, const Recipe& recipe, const QString& file)
 {
-    QString folder = qEnvironmentVariable("OSTREVIN_FIXTURES");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("ostrevin-fixtures"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-bool Make(const Recipe& recipe, const QString& file)
-{
-    // Eight columns, bit k of the number in column k (bit 0 left): a set bit is a black
-    // square over a white one, a clear bit the other way round.
-    const QString frames =
-        QStringLiteral(
-            "color=c=black:size=%1:rate=%2:duration=%3,format=gray,"
-            "geq=lum='if(eq(lt(Y\\,H/2)\\,mod(floor(floor(N/%4)/pow(2\\,floor(X*8/W)))\\,2))\\,16\\,235)',"
-            "format=yuv420p")
-            .arg(recipe.size)
-            .arg(recipe.rate)
-            .arg(recipe.seconds)
-            .arg(recipe.hold);
     QStringList arguments{QStringLiteral("-v"),
                           QStringLiteral("error"),
                           QStringLiteral("-y"),
                           QStringLiteral("-f"),
                           QStringLiteral("lavfi"),
                           QStringLiteral("-i"),
-                          frames,
+                          FrameNumbers::ffmpegSource(recipe.size, recipe.rate, recipe.seconds, recipe.hold),
                           QStringLiteral("-g"),
                           QString::number(recipe.rate)};
     arguments << recipe.codecs << file;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ffmpeg"), arguments);
-    if (!process.waitForFinished(300'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << "ffmpeg" << arguments.join(u' ') << "failed:" << process.readAll();
-        return false;
-    }
-    return QFileInfo(file).size() > 0;
+    return FixtureMaker::runUntilWritten(name, QStringLiteral("ffmpeg"), arguments, file, 300);
 }
 
 }  // namespace
@@ -89,24 +59,12 @@ bool Make(const Recipe& recipe, const QString& file)
 QString path(const QString& name)
 {
     const auto found = Recipes().find(name);
-    if (found == Recipes().end())
-        return {};
-    const QString target = QDir(Folder()).filePath(name);
-    if (QFileInfo::exists(target))
-        return target;
-    QLockFile lock(target + QStringLiteral(".lock"));
-    lock.setStaleLockTime(15 * 60 * 1000);
-    if (!lock.lock())
-        return {};
-    if (QFileInfo::exists(target))
-        return target;
-    // Made under a temporary name, with the container's extension ffmpeg goes by.
-    const QString temp = QDir(Folder()).filePath(QStringLiteral("making-") + name);
-    if (!Make(found->second, temp) || !QFile::rename(temp, target)) {
-        QFile::remove(temp);
+    if (found == Recipes().end()) {
+        qWarning().noquote() << "no extraction clip named" << name;
         return {};
     }
-    return target;
+    // Each recipe names its container (-f), so the temporary name's ending does not matter.
+    return FixtureMaker::path(name, [&](const QString& file) { return Make(name, found->second, file); });
 }
 
 QStringList numbered()
@@ -120,19 +78,8 @@ int FrameNumber(const QImage& picture)
 {
     if (picture.isNull())
         return -1;
-    const int w = picture.width();
-    const int h = picture.height();
-    int number = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        const int x = (bit * 2 + 1) * w / 16;
-        const int top = qGreen(picture.pixel(x, h / 4));
-        const int bottom = qGreen(picture.pixel(x, h * 3 / 4));
-        if (std::abs(top - bottom) < 64)
-            return -1;
-        if (top < bottom)
-            number |= 1 << bit;
-    }
-    return number;
+    return FrameNumbers::read(picture.width(), picture.height(),
+                              [&picture](int x, int y) { return qGreen(picture.pixel(x, y)); });
 }
 
 }  // namespace ExtractClips

@@ -1,7 +1,8 @@
 #pragma once
 
 // Frame-numbered clips for the extraction tests, made with Debian's ffmpeg on first use
-// into the fixture folder (OSTREVIN_FIXTURES), one maker at a time across processes.
+// through the fixture maker (tests/support/FixtureMaker.h): into the fixture folder
+// (OSTREVIN_FIXTURES), one maker at a time across processes.
 //
 //   extract-numbered.mp4 .mkv (H.264)  .vob (MPEG-2, DVD program stream)  .mpg (MPEG-1)
 //   .rm (RealVideo 2): 10 s, 160 x 120, 25 frames/s, 250 frames, a key frame every 25

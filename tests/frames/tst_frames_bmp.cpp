@@ -1,6 +1,7 @@
 // Pictures written as BMP files: the bytes field by field, decoded again by Qt's
 // own BMP reader, and the failures that must leave an earlier file alone.
 
+#include "FileBytes.h"
 #include "LogRecorder.h"
 #include "media/SampleGrabber.h"
 #include "public/AppError.h"
@@ -30,18 +31,6 @@ uint32_t Le32(const QByteArray& b, int at)
 uint16_t Le16(const QByteArray& b, int at)
 {
     return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // Frame bytes in which every pixel differs from its neighbours and from black.
@@ -139,7 +128,7 @@ void BmpFileTest::writesFramePicture()
     const QString path = m_dir.filePath(QStringLiteral("frame.bmp"));
     Save(image, path);
 
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = testsupport::ReadFileBytes(path);
     QCOMPARE(file.size(), fileSize);
     QCOMPARE(file.left(2), QByteArray("BM"));
     QCOMPARE(Le32(file, 2), uint32_t(fileSize));  // bfSize
@@ -191,7 +180,7 @@ void BmpFileTest::writesStartPicture()
     // The display's bits per pixel: 32 on the offscreen platform and on a 24-bit X display.
     const int bits = 32;
     const int stride = 507 * 4;
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = testsupport::ReadFileBytes(path);
     QCOMPARE(file.size(), 54 + stride * 418);
     QCOMPARE(file.left(2), QByteArray("BM"));
     QCOMPARE(Le32(file, 2), uint32_t(54 + stride * 418));
@@ -230,7 +219,7 @@ void BmpFileTest::replacesFileOfAnyName()
     QFETCH(QString, name);
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
-    QVERIFY(WriteBytes(path, QByteArray(10000, 'x')));
+    QVERIFY(testsupport::WriteFileBytes(path, QByteArray(10000, 'x')));
 
     media::ConnectedFormat format;
     format.width = 2;
@@ -239,7 +228,7 @@ void BmpFileTest::replacesFileOfAnyName()
     Deliver(image, format, FrameBytes(16));
     Save(image, path);
 
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = testsupport::ReadFileBytes(path);
     QCOMPARE(file.size(), 70);
     QCOMPARE(file.left(2), QByteArray("BM"));
     QCOMPARE(FolderEntries(folder.path()), QStringList{name});  // no temporary file left
@@ -267,7 +256,7 @@ void BmpFileTest::failedSaveKeepsEarlierFile()
 
     QTemporaryDir folder;
     const QByteArray earlier = "earlier picture";
-    QVERIFY(WriteBytes(folder.filePath(QStringLiteral("pic.bmp")), earlier));
+    QVERIFY(testsupport::WriteFileBytes(folder.filePath(QStringLiteral("pic.bmp")), earlier));
     if (target.endsWith('/')) {
         target.chop(1);
         QVERIFY(QFile::remove(folder.filePath(target)));
@@ -300,7 +289,7 @@ void BmpFileTest::failedSaveKeepsEarlierFile()
     QCOMPARE(message, expected.arg(QDir(folder.path()).absoluteFilePath(target)));
     QCOMPARE(FolderEntries(folder.path()), before);
     if (!target.startsWith(QStringLiteral("missing")) && QFileInfo(folder.filePath(target)).isFile())
-        QCOMPARE(ReadAll(folder.filePath(target)), earlier);
+        QCOMPARE(testsupport::ReadFileBytes(folder.filePath(target)), earlier);
 }
 
 void BmpFileTest::failedWriteKeepsEarlierFile()
@@ -309,7 +298,7 @@ void BmpFileTest::failedWriteKeepsEarlierFile()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("pic.bmp"));
     const QByteArray earlier(900, 'e');
-    QVERIFY(WriteBytes(path, earlier));
+    QVERIFY(testsupport::WriteFileBytes(path, earlier));
 
     media::ConnectedFormat format;
     format.width = 64;
@@ -339,12 +328,12 @@ void BmpFileTest::failedWriteKeepsEarlierFile()
     QVERIFY(!log.find(QStringLiteral("^ostrevin\\.picture: picture %1 not saved: Stream write error$")
                           .arg(QRegularExpression::escape(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))))
                  .isEmpty());
-    QCOMPARE(ReadAll(path), earlier);
+    QCOMPARE(testsupport::ReadFileBytes(path), earlier);
     QCOMPARE(FolderEntries(folder.path()), QStringList{QStringLiteral("pic.bmp")});
 
     // Without the limit the same picture replaces it.
     Save(image, path);
-    QCOMPARE(ReadAll(path).size(), 54 + 192 * 64);
+    QCOMPARE(testsupport::ReadFileBytes(path).size(), 54 + 192 * 64);
 }
 
 QTEST_MAIN(BmpFileTest)

@@ -1,6 +1,7 @@
 // Replacing a picture where no new file can be made beside it, and through a
 // symbolic link standing in the picture's place.
 
+#include "FileBytes.h"
 #include "picture/BmpWriter.h"
 #include "public/AppError.h"
 
@@ -60,18 +61,6 @@ picture::FrameImage TinyImage()
     for (int i = 0; i < 16; ++i)
         image.bits[i] = static_cast<uint8_t>(i + 1);
     return image;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QStringList Entries(const QString& folder)
@@ -145,7 +134,7 @@ void BmpInPlaceTest::replacesWhereTheFolderForbidsNewFiles()
     const QString target = dir.filePath(written);
     const QByteArray earlier(500, 'e');
     if (writtenMode != 0) {
-        QVERIFY(WriteBytes(target, earlier));
+        QVERIFY(testsupport::WriteFileBytes(target, earlier));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(writtenMode)), 0);
     }
     if (link == QLatin1String("hop.bmp"))
@@ -172,7 +161,7 @@ void BmpInPlaceTest::replacesWhereTheFolderForbidsNewFiles()
 
     if (error.isEmpty()) {
         QCOMPARE(message, QString());
-        const QByteArray file = ReadAll(target);
+        const QByteArray file = testsupport::ReadFileBytes(target);
         QCOMPARE(file.size(), 70);
         QCOMPARE(file.left(2), QByteArray("BM"));
         QCOMPARE(file.mid(54), QByteArray(reinterpret_cast<const char*>(image.bits.get()), 16));
@@ -181,7 +170,7 @@ void BmpInPlaceTest::replacesWhereTheFolderForbidsNewFiles()
     } else {
         QCOMPARE(message, error.arg(path));
         if (writtenMode != 0)
-            QCOMPARE(ReadAll(target), earlier);
+            QCOMPARE(testsupport::ReadFileBytes(target), earlier);
     }
     // The link is still a link, to what it led to, and no temporary file is left.
     if (!link.isEmpty()) {

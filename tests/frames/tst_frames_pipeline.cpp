@@ -2,6 +2,7 @@
 // through the graph's grabber, and the saved BMP holds exactly the frame's bytes,
 // the right way up and in the video's own size.
 
+#include "FileBytes.h"
 #include "Fixtures.h"
 #include "GrabberToSink.h"
 #include "RenderWait.h"
@@ -40,8 +41,7 @@ QByteArray DecodedTopDownFrame(const QString& video, int n, const QString& folde
          QStringLiteral("location=") + folder + QStringLiteral("/decoded-%d.raw")});
     if (!launch.waitForFinished(60000) || launch.exitCode() != 0)
         return {};
-    QFile f(out);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return testsupport::ReadFileBytes(out);
 }
 
 class PipelineRun {

@@ -3,6 +3,7 @@
 // Builds the real main window (and folder chooser) against a settings file in a
 // temporary folder, with the error box and the open-file dialog replaced by seams.
 #include "ErrorRecorder.h"
+#include "FileBytes.h"
 #include "main/FrmMain.h"
 #include "public/SettingsLocation.h"
 #include "seldir/FrmSelDir.h"
@@ -49,11 +50,7 @@ public:
     }
 
     QString settingsPath() const { return SettingsFileName(); }
-    QByteArray settingsBytes() const
-    {
-        QFile file(SettingsFileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray settingsBytes() const { return testsupport::ReadFileBytes(SettingsFileName()); }
     QString dir() const { return m_dir.path(); }
 
     // Opens path through OpenPlay as a user would (the dialog answers path).

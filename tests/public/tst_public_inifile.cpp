@@ -1,6 +1,7 @@
 // Profile semantics of IniFile: each row is the file's bytes before, one
 // operation, and the result or the file's bytes after.
 
+#include "FileBytes.h"
 #include "public/IniFile.h"
 
 #include <QDir>
@@ -137,11 +138,7 @@ private:
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    QByteArray fileBytes() const
-    {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return testsupport::ReadFileBytes(m_path); }
 
 private slots:
     void initTestCase()

@@ -2,6 +2,8 @@
 // after each kill the file holds, byte for byte, either the last value the
 // writer reported written or the one it was writing.
 
+#include "FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,12 +20,6 @@ QByteArray FileWith(qint64 counter)
 {
     return "; settings\r\n[START]\r\nedPreText=星际II-\r\ncounter=" + QByteArray::number(counter) +
            "\r\nspPicNum=3\r\n\r\n[OTHER]\r\ncounter=-1\r\n";
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The last complete line the writer printed, or `previous` when it printed none.
@@ -73,7 +69,7 @@ private slots:
             const qint64 reported = LastReported(writer.readAllStandardOutput(), value);
             QVERIFY(reported > value);
 
-            const QByteArray bytes = ReadAll(path);
+            const QByteArray bytes = testsupport::ReadFileBytes(path);
             const bool old = bytes == FileWith(reported);
             const bool next = bytes == FileWith(reported + 1);
             QVERIFY2(old || next, qPrintable(QStringLiteral("round %1: after %2 the file holds\n%3")

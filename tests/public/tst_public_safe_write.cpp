@@ -2,6 +2,7 @@
 // avoided: permissions survive, a read-only file is refused, and a failed write
 // leaves the old file and no temporary file.
 
+#include "FileBytes.h"
 #include "HelperProcess.h"
 #include "public/IniFile.h"
 
@@ -57,11 +58,7 @@ private:
         QVERIFY(SetMode(m_path, mode));
     }
 
-    QByteArray fileBytes() const
-    {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return testsupport::ReadFileBytes(m_path); }
 
 private slots:
     // A fresh folder for each test, traversable by the unprivileged helper.

@@ -1,5 +1,6 @@
 // WriteSetting and ReadSettingIfPresent, the two operations the window calls.
 
+#include "FileBytes.h"
 #include "HelperProcess.h"
 #include "LogRecorder.h"
 #include "public/AppError.h"
@@ -29,11 +30,7 @@ private:
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    static QByteArray fileBytes(const QString& fileName)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray fileBytes(const QString& fileName) { return testsupport::ReadFileBytes(fileName); }
 
     static QString writeError(const QString& fileName)
     {

@@ -1,11 +1,12 @@
 #include "BadMediaCorpus.h"
 
+#include "FileBytes.h"
+#include "FixtureMaker.h"
 #include "Fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QtDebug>
 
@@ -15,36 +16,8 @@ namespace BadMedia {
 
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool Run(const QString& program, const QStringList& arguments, const QString& name)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(120 * 1000)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning().noquote() << name << ":" << program << "did not start or did not finish";
-        return false;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << name << ":" << program << arguments.join(QLatin1Char(' '))
-                             << "failed:" << process.readAll();
-        return false;
-    }
-    return true;
-}
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 bool Ffmpeg(QStringList arguments, const QString& out, const QString& name)
 {
@@ -52,7 +25,7 @@ bool Ffmpeg(QStringList arguments, const QString& out, const QString& name)
     arguments.prepend(QStringLiteral("error"));
     arguments.prepend(QStringLiteral("-v"));
     arguments << out;
-    return Run(QStringLiteral("ffmpeg"), arguments, name);
+    return FixtureMaker::runUntilWritten(name, QStringLiteral("ffmpeg"), arguments, out, 120);
 }
 
 // 25 frames of moving bars in a size; "%1" stands for the output file.
@@ -77,16 +50,10 @@ QString H264(int width, int height)
                                        "filesink location=%1");
 }
 
-// gst-launch takes "location=%1" as one token: put the path in place of the whole token.
-bool GstLaunchTo(QString description, const QString& out, const QString& name)
+bool GstLaunchTo(const QString& description, const QString& out, const QString& name)
 {
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-e")};
-    for (QString token : description.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (token.endsWith(QLatin1String("%1")))
-            token = token.left(token.size() - 2) + out;
-        arguments << token;
-    }
-    return Run(QStringLiteral("gst-launch-1.0"), arguments, name);
+    return FixtureMaker::runUntilWritten(name, QStringLiteral("gst-launch-1.0"),
+                                         FixtureMaker::gstLaunchArguments(description, out), out, 120);
 }
 
 quint32 U32(const QByteArray& d, qsizetype at)
@@ -170,8 +137,8 @@ QList<Item> Make(const QString& folder)
     for (const int percent : {10, 60}) {
         for (const QString& type : types) {
             add(QStringLiteral("trunc%1-%2").arg(percent).arg(type), [&](const QString& out) {
-                const QByteArray whole = ReadFile(Fixtures::path(type));
-                return !whole.isEmpty() && WriteFile(out, whole.left(whole.size() * percent / 100));
+                const QByteArray whole = ReadFileBytes(Fixtures::path(type));
+                return !whole.isEmpty() && WriteFileBytes(out, whole.left(whole.size() * percent / 100));
             });
         }
     }
@@ -181,15 +148,15 @@ QList<Item> Make(const QString& folder)
         add(QStringLiteral("random.%1").arg(extension), [&](const QString& out) {
             QByteArray bytes(64 * 1024, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-            return WriteFile(out, bytes);
+            return WriteFileBytes(out, bytes);
         });
     }
-    add(QStringLiteral("zero-bytes.avi"), [](const QString& out) { return WriteFile(out, QByteArray()); });
+    add(QStringLiteral("zero-bytes.avi"), [](const QString& out) { return WriteFileBytes(out, QByteArray()); });
     add(QStringLiteral("text.avi"), [](const QString& out) {
         QByteArray text;
         for (int i = 0; i < 200; ++i)
             text += "This is a plain text file with the name of a video. Line " + QByteArray::number(i) + ".\n";
-        return WriteFile(out, text);
+        return WriteFileBytes(out, text);
     });
     add(QStringLiteral("audio-only.mkv"),
         [](const QString& out) { return QFile::copy(Fixtures::path(QStringLiteral("audio-only.mkv")), out); });
@@ -210,16 +177,16 @@ QList<Item> Make(const QString& folder)
     add(QStringLiteral("321x241-h264.mkv"),
         [](const QString& out) { return GstLaunchTo(H264(321, 241), out, QStringLiteral("321x241-h264.mkv")); });
     add(QStringLiteral("claims-16384-raw.avi"), [](const QString& out) {
-        QByteArray avi = ReadFile(Fixtures::path(QStringLiteral("bgr-raw.avi")));
-        return PatchAviFrameSize(avi, 16384, 16384) && WriteFile(out, avi);
+        QByteArray avi = ReadFileBytes(Fixtures::path(QStringLiteral("bgr-raw.avi")));
+        return PatchAviFrameSize(avi, 16384, 16384) && WriteFileBytes(out, avi);
     });
     add(QStringLiteral("claims-16384-mjpeg.avi"), [](const QString& out) {
         const QString plain = out + QStringLiteral(".plain");
         const bool made = GstLaunchTo(Frames(160, 120) + QStringLiteral(" ! jpegenc ! avimux ! filesink location=%1"),
                                       plain, QStringLiteral("claims-16384-mjpeg.avi"));
-        QByteArray avi = ReadFile(plain);
+        QByteArray avi = ReadFileBytes(plain);
         QFile::remove(plain);
-        return made && PatchAviFrameSize(avi, 16384, 16384) && WriteFile(out, avi);
+        return made && PatchAviFrameSize(avi, 16384, 16384) && WriteFileBytes(out, avi);
     });
     add(QStringLiteral("vfr.mkv"), [](const QString& out) {
         // Frame times in milliseconds (the encoder's and the muxer's time base): 65 and

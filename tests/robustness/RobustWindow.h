@@ -5,6 +5,7 @@
 // dialog answered by the test and the error box replaced by a recorder. The window
 // can be closed and built anew, as a user closing and starting the program would.
 #include "ErrorRecorder.h"
+#include "FileBytes.h"
 #include "main/FrmMain.h"
 #include "public/SettingsLocation.h"
 #include "seldir/FrmSelDir.h"
@@ -54,11 +55,7 @@ public:
         QTest::mouseClick(m_window->OpenPlay, Qt::LeftButton);
     }
 
-    QByteArray SettingsBytes() const
-    {
-        QFile file(SettingsFileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray SettingsBytes() const { return testsupport::ReadFileBytes(SettingsFileName()); }
 
     // A copy of the picture area's current picture: its size and pixel bytes.
     struct Picture {

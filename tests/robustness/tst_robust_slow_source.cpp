@@ -3,6 +3,7 @@
 // source is a named pipe in place of the file, fed by a thread of the test at the
 // rate a row asks for; the window opens it as it opens any file.
 #include "BuildKind.h"
+#include "FileBytes.h"
 #include "Fixtures.h"
 #include "GapMeter.h"
 #include "RobustWindow.h"
@@ -81,12 +82,6 @@ private:
     std::thread m_thread;
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestSlowSource : public QObject {
@@ -129,7 +124,7 @@ void TestSlowSource::slowFileStillRenders()
     QFETCH(int, pieceMs);
     QFETCH(int, heldMs);
 
-    const QByteArray bytes = ReadAll(Fixtures::path(fixture));
+    const QByteArray bytes = testsupport::ReadFileBytes(Fixtures::path(fixture));
     QVERIFY(bytes.size() > slowBytes);
     const QString fifo = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".avi");
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);

@@ -1,15 +1,14 @@
 #include "Fixtures.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "FileBytes.h"
+#include "FixtureMaker.h"
+#include "FrameNumbers.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QtDebug>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -122,19 +121,13 @@ constexpr Info kNumbered{true, true, 160, 120, 250, 10.0};
 
 QStringList Numbered(const QStringList& codecs)
 {
-    // Eight columns of 20 pixels, bit k of the frame number in column k (bit 0 left):
-    // a set bit is a black square over a white one, a clear bit the other way round.
-    const QString frames = QStringLiteral(
-        "color=c=black:size=160x120:rate=25:duration=10,format=gray,"
-        "geq=lum='if(eq(lt(Y\\,60)\\,mod(floor(N/pow(2\\,floor(X/20)))\\,2))\\,16\\,235)',"
-        "format=yuv420p");
     return QStringList{QStringLiteral("-v"),
                        QStringLiteral("error"),
                        QStringLiteral("-y"),
                        QStringLiteral("-f"),
                        QStringLiteral("lavfi"),
                        QStringLiteral("-i"),
-                       frames,
+                       FrameNumbers::ffmpegSource(QStringLiteral("160x120"), 25, 10),
                        QStringLiteral("-f"),
                        QStringLiteral("lavfi"),
                        QStringLiteral("-i"),
@@ -296,38 +289,6 @@ const std::map<QString, Recipe>& Recipes()
     return recipes;
 }
 
-QString CacheFolder()
-{
-    QString folder = qEnvironmentVariable("OSTREVIN_FIXTURES");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("ostrevin-fixtures"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-bool Run(const QString& program, const QStringList& arguments, int timeoutSeconds, const QString& name)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        qWarning().noquote() << "fixture" << name << ":" << program << "does not start";
-        return false;
-    }
-    if (!process.waitForFinished(timeoutSeconds * 1000)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning().noquote() << "fixture" << name << ":" << program << "timed out";
-        return false;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << "fixture" << name << ":" << program << arguments.join(QLatin1Char(' '))
-                             << "failed:" << process.readAll();
-        return false;
-    }
-    return true;
-}
-
 bool Make(const Recipe& recipe, const QString& file, const QString& name)
 {
     if (recipe.write)
@@ -335,23 +296,13 @@ bool Make(const Recipe& recipe, const QString& file, const QString& name)
     if (!recipe.ffmpeg.isEmpty()) {
         QStringList arguments = recipe.ffmpeg;
         arguments.last() = arguments.last().arg(file);
-        return Run(QStringLiteral("ffmpeg"), arguments, recipe.timeoutSeconds, name);
+        return FixtureMaker::runUntilWritten(name, QStringLiteral("ffmpeg"), arguments, file, recipe.timeoutSeconds);
     }
-    // gst-launch-1.0 takes each argument as one token (spaces in it escaped), so the
-    // output path stays whole however it is spelt.
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-e")};
-    for (const QString& token : recipe.gstLaunch.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        arguments << (token.contains(QLatin1String("%1")) ? token.arg(file) : token);
     // An encoding pipeline that hangs at its end now and then (seen once with mplex on a
     // fresh fixture folder) is killed and run again, within the recipe's time in all.
-    constexpr int kTries = 3;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
-        if (Run(QStringLiteral("gst-launch-1.0"), arguments, recipe.timeoutSeconds / kTries, name) &&
-            QFileInfo(file).size() > 0)
-            return true;
-        QFile::remove(file);
-    }
-    return false;
+    return FixtureMaker::runUntilWritten(name, QStringLiteral("gst-launch-1.0"),
+                                         FixtureMaker::gstLaunchArguments(recipe.gstLaunch, file), file,
+                                         recipe.timeoutSeconds, 3);
 }
 
 }  // namespace
@@ -363,30 +314,7 @@ QString path(const QString& name)
         qWarning().noquote() << "no fixture named" << name;
         return {};
     }
-    const QDir folder(CacheFolder());
-    const QString target = folder.filePath(name);
-    if (QFileInfo::exists(target))
-        return target;
-
-    // One maker per file across processes; the others wait and find it made.
-    QLockFile lock(target + QStringLiteral(".lock"));
-    lock.setStaleLockTime(15 * 60 * 1000);
-    if (!lock.lock()) {
-        qWarning().noquote() << "fixture" << name << ": cannot lock" << lock.fileName();
-        return {};
-    }
-    if (QFileInfo::exists(target))
-        return target;
-    const QString temporary =
-        folder.filePath(QStringLiteral(".%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
-    QFile::remove(temporary);
-    const bool made = Make(found->second, temporary, name);
-    if (!made || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        qWarning().noquote() << "fixture" << name << "could not be made";
-        return {};
-    }
-    return target;
+    return FixtureMaker::path(name, [&](const QString& file) { return Make(found->second, file, name); });
 }
 
 Info info(const QString& name)
@@ -405,10 +333,7 @@ QStringList playableVideos()
 
 QByteArray rawAviFrame(const QString& path, int index)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
+    const QByteArray data = testsupport::ReadFileBytes(path);
     auto u32 = [&](qsizetype at) {
         const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
         return static_cast<quint32>(p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24));
@@ -444,20 +369,9 @@ int numberedFrameIndex(const QByteArray& frame, int width, int height, int strid
     if (width < 160 || height < 120 || frame.size() < static_cast<qsizetype>(stride) * height)
         return -1;
     // Green of the pixel at (x, y), y counted from the top of the bottom-up frame.
-    const auto green = [&](int x, int y) {
+    return FrameNumbers::read(width, height, [&](int x, int y) {
         return static_cast<uchar>(frame[static_cast<qsizetype>(height - 1 - y) * stride + x * 3 + 1]);
-    };
-    int index = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        const int x = (bit * 20 + 10) * width / 160;
-        const int top = green(x, height / 4);
-        const int bottom = green(x, height * 3 / 4);
-        if (std::abs(top - bottom) < 64)
-            return -1;  // not a numbered frame
-        if (top < bottom)
-            index |= 1 << bit;
-    }
-    return index;
+    });
 }
 
 QStringList numberedVideos()
