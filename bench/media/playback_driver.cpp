@@ -7,32 +7,17 @@
 //     --frame-sink  the frame sink copies each frame into a picture area, as the
 //                   main window does while "同步显示" is ticked
 
+#include "PlayToEnd.h"
 #include "media/FilterGraph.h"
 #include "media/MediaInit.h"
-#include "media/NoticeReceiver.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoRenderer.h"
 #include "media/VideoWindow.h"
 #include "ui/Image.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-class EndOfMedia : public media::NoticeReceiver {
-public:
-    void ControlNotify(media::ControlNotice, int) override {}
-    void GraphEventNotify(const media::GraphEvent& event) override
-    {
-        if (event.code == media::GraphEventCode::Complete || event.code == media::GraphEventCode::ErrorAbort)
-            QCoreApplication::exit(event.code == media::GraphEventCode::Complete ? 0 : 3);
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,7 +38,7 @@ int main(int argc, char** argv)
     media::TSampleGrabber grabber;
     media::TVideoWindow window;
     ui::Image picture;
-    EndOfMedia end;
+    bench::EndOfMedia end;
     graph.BindSampleGrabber(&grabber);
     if (preview) {
         graph.BindVideoWindow(&window);
@@ -76,16 +61,16 @@ int main(int argc, char** argv)
     QObject::connect(&graph, &media::TFilterGraph::renderFinished, [&argv](media::RenderResult result) {
         if (result != media::RenderResult::Ok) {
             std::fprintf(stderr, "cannot render %s\n", argv[1]);
-            QCoreApplication::exit(1);
+            QCoreApplication::exit(bench::kCannotRender);
         }
     });
     if (graph.RenderMediaFile(QString::fromLocal8Bit(argv[1])) != media::RenderResult::Pending) {
         std::fprintf(stderr, "cannot render %s\n", argv[1]);
-        return 1;
+        return bench::kCannotRender;
     }
     graph.PlayGraph();
     graph.SetGraphVolume(1000);
-    QTimer::singleShot(120000, [] { QCoreApplication::exit(4); });
+    bench::ExitWhenHung(120);
     const int result = app.exec();
     graph.StopAndClearGraph();
     graph.setActive(false);

@@ -34,35 +34,19 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "bench", "support"))
+import whole_program  # noqa: E402
 
-# The 1080p recipe is the test fixture bench-1080p30.mp4's (tests/support/Fixtures.cpp).
-RECIPE = ("videotestsrc num-buffers=300 pattern=smpte horizontal-speed=4 ! "
-          "video/x-raw,width={w},height={h},framerate=30/1 ! videoconvert ! "
-          "x264enc speed-preset=veryfast bitrate={kbps} key-int-max=60 ! mp4mux name=mux ! filesink location={out} "
-          "audiotestsrc num-buffers=300 samplesperbuffer=1600 wave=sine ! audio/x-raw,rate=48000,channels=2 ! "
-          "audioconvert ! avenc_aac ! mux.")
+# The files of the two cases: name, width, height, kbit/s (the 1080p one is the test
+# fixture's).
 CASES = {"1080p": ("bench-1080p30.mp4", 1920, 1080, 8000), "4k": ("bench-2160p30.mp4", 3840, 2160, 20000)}
 
 
 def bench_file(build, case, given):
-    if given:
-        return os.path.abspath(given)
-    name, width, height, kbps = CASES[case]
-    folder = os.environ.get("OSTREVIN_FIXTURES") or os.path.join(build, "fixtures")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, name)
-    if not os.path.exists(path):
-        part = os.path.join(folder, ".%s.%d.part" % (name, os.getpid()))
-        print("making", path, "...", flush=True)
-        recipe = RECIPE.format(w=width, h=height, kbps=kbps, out=part)
-        subprocess.run(["gst-launch-1.0", "-q", "-e"] + recipe.split(), check=True)
-        os.replace(part, path)
-    return path
+    return whole_program.bench_file(build, *CASES[case], given)
 
 
 def file_frames(media):
@@ -97,32 +81,11 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
-def measure(args, env):
-    """CPU seconds (user + system), peak RSS in MiB, wall seconds and output of one child run."""
-    start = time.monotonic()
-    with tempfile.TemporaryFile("w+") as out:
-        child = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.DEVNULL)
-        try:
-            _, status, usage = os.wait4(child.pid, 0)
-        except BaseException:
-            child.kill()
-            child.wait()
-            raise
-        code = os.waitstatus_to_exitcode(status)
-        out.seek(0)
-        text = out.read()
-    if code != 0:
-        sys.exit("%s exited with %d" % (args[0], code))
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, time.monotonic() - start, text
-
-
 def run_case(case, media, driver, env, runs, cpus, before=None):
     pin = ["taskset", "-c", cpus] if cpus else []
     ours = pin + [driver, media]
     programs = [("ours", ours)] + ([("before", pin + [before, media])] if before else [])
-    plain = pin + ["gst-launch-1.0", "-q", "playbin", "uri=file://" + media,
-                   "video-sink=videoconvert ! video/x-raw,format=BGR ! fakesink sync=true",
-                   "audio-sink=fakesink sync=true"]
+    plain = pin + whole_program.plain_command(media)
     frames = file_frames(media)
     print("\n== %s: %s, %d video frames, %s" % (case, media, frames, "cores " + cpus if cpus else "every core"))
     print("%-4s %-6s %7s %9s %7s %8s %8s %9s %9s %9s" % ("run", "what", "cpu s", "peak MiB", "wall s", "grabber",
@@ -131,7 +94,7 @@ def run_case(case, media, driver, env, runs, cpus, before=None):
     counts = []
     for run in range(1, runs + 1):
         for name, args in programs + [("plain", plain)]:
-            cpu, rss, wall, text = measure(args, env)
+            cpu, rss, wall, text = whole_program.measure(args, env)
             results[name].append((cpu, rss))
             row = ""
             if name != "plain":
@@ -142,15 +105,9 @@ def run_case(case, media, driver, env, runs, cpus, before=None):
                                                c["preview_frames"], c["preview_paints"])
             print("%-4d %-6s %7.2f %9.1f %7.2f %s" % (run, name, cpu, rss, wall, row), flush=True)
 
-    cpu = {k: statistics.median(c for c, _ in v) for k, v in results.items() if v}
-    rss = {k: statistics.median(r for _, r in v) for k, v in results.items() if v}
-    paired = statistics.median(o[0] / p[0] for o, p in zip(results["ours"], results["plain"]))
+    cpu, rss = whole_program.print_summary(results)
     med = {k: statistics.median(c[k] for c in counts) for k in counts[0]}
     lost = sum(1 for c in counts if c["grabber_frames"] != frames or c["sink_frames"] != frames)
-    print("CPU:  median ours %.2f s, plain %.2f s: ratio %.3f; median of paired ratios %.3f (target <= 1.10)"
-          % (cpu["ours"], cpu["plain"], cpu["ours"] / cpu["plain"], paired))
-    print("peak: median ours %.1f MiB, plain %.1f MiB: difference %+.1f MiB (target <= +40 MB)"
-          % (rss["ours"], rss["plain"], rss["ours"] - rss["plain"]))
     if before:
         print("before: median %.2f s, ratio %.3f, median of paired ratios %.3f; peak %+.1f MiB"
               % (cpu["before"], cpu["before"] / cpu["plain"],
@@ -180,7 +137,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))  # the X server is stopped on the way out
     server, display = start_xvfb()
     try:
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OSTREVIN_AUDIO_SINK="fakesink sync=true")
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OSTREVIN_AUDIO_SINK=whole_program.AUDIO_SINK)
         env.pop("WAYLAND_DISPLAY", None)
         if options.case in ("1080p", "both"):
             run_case("1080p30", bench_file(build, "1080p", options.file_1080p), driver, env, options.runs,

@@ -11,10 +11,10 @@
 // frames the frame sink installed in the picture area, paints of the picture area
 // and of the preview, frames the preview's renderer took.
 
+#include "PlayToEnd.h"
 #include "main/FrmMain.h"
 #include "media/FilterGraph.h"
 #include "media/MediaInit.h"
-#include "media/NoticeReceiver.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoRenderer.h"
 #include "media/VideoWindow.h"
@@ -31,16 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-class EndOfMedia : public media::NoticeReceiver {
-public:
-    void ControlNotify(media::ControlNotice, int) override {}
-    void GraphEventNotify(const media::GraphEvent& event) override
-    {
-        if (event.code == media::GraphEventCode::Complete || event.code == media::GraphEventCode::ErrorAbort)
-            QCoreApplication::exit(event.code == media::GraphEventCode::Complete ? 0 : 3);
-    }
-};
 
 class PaintCounter : public QObject {
 public:
@@ -95,12 +85,12 @@ int main(int argc, char** argv)
         PaintCounter previewPaints;
         frmMain.Image->installEventFilter(&picturePaints);
         frmMain.VideoWindow->installEventFilter(&previewPaints);
-        EndOfMedia end;
+        bench::EndOfMedia end;
         frmMain.FilterGraph->AddNoticeReceiver(&end);
 
         frmMain.ShowCentred();
         QTimer::singleShot(0, frmMain.OpenPlay, &QPushButton::click);
-        QTimer::singleShot(180000, [] { QCoreApplication::exit(4); });
+        bench::ExitWhenHung(180);
         status = QApplication::exec();
 
         const uint64_t presented = frmMain.VideoWindow->Renderer()->PresentedCount();
