@@ -9,7 +9,7 @@
 // ffmpeg for RealMedia, which GStreamer cannot write) into the folder named by
 // OSTREVIN_FIXTURES, or a folder under the system's temp folder. Safe when several
 // test programs ask for the same file at once: each file is made under a lock into a
-// temporary name and renamed into place.
+// temporary name and renamed into place (FixtureMaker).
 //
 // The files:
 //   clip.mpg clip.dat clip.vob clip.wmv clip.avi clip.rm clip.rmvb clip.mkv clip.mov
