@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QtDebug>
+#include <algorithm>
 #include <cstdio>
 
 namespace FixtureMaker {
@@ -48,14 +49,43 @@ QString folder()
 }
 
 bool runUntilWritten(const QString& name, const QString& program, const QStringList& arguments, const QString& file,
-                     int timeoutSeconds, int tries)
+                     int timeoutSeconds, int tries, const std::function<bool(const QString& file)>& accept)
 {
     for (int attempt = 1; attempt <= tries; ++attempt) {
-        if (Run(name, program, arguments, timeoutSeconds / tries) && QFileInfo(file).size() > 0)
-            return true;
+        if (Run(name, program, arguments, timeoutSeconds / tries) && QFileInfo(file).size() > 0) {
+            if (!accept || accept(file))
+                return true;
+            qWarning().noquote() << "fixture" << name << ": the file written is refused, made again";
+        }
         QFile::remove(file);
     }
     return false;
+}
+
+double soundSeconds(const QString& file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return 0.0;
+    double first = -1.0;
+    double end = 0.0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool timeOk = false;
+        bool lengthOk = false;
+        const double time = fields.value(0).toDouble(&timeOk);
+        const double length = fields.value(1).toDouble(&lengthOk);
+        if (!timeOk || !lengthOk)
+            continue;
+        if (first < 0.0 || time < first)
+            first = time;
+        end = std::max(end, time + length);
+    }
+    return first < 0.0 ? 0.0 : end - first;
 }
 
 QStringList gstLaunchArguments(const QString& description, const QString& file)

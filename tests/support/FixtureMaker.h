@@ -18,9 +18,15 @@ QString folder();
 // timeoutSeconds in all (each run gets its share); the file is removed after a run
 // that fails. A run fails when the program does not start, runs out of time (it is
 // killed) or exits other than with status 0; each failure is warned of, with the
-// fixture's name and the program's output.
+// fixture's name and the program's output. A run whose file accept (when given)
+// refuses fails too.
 bool runUntilWritten(const QString& name, const QString& program, const QStringList& arguments, const QString& file,
-                     int timeoutSeconds, int tries = 1);
+                     int timeoutSeconds, int tries = 1,
+                     const std::function<bool(const QString& file)>& accept = nullptr);
+
+// The seconds from the first to the end of the last sound packet of file, as ffprobe
+// reads them; 0 when there is no sound or ffprobe cannot read it.
+double soundSeconds(const QString& file);
 
 // gst-launch-1.0's arguments (-q -e, then one per token) for a pipeline description
 // whose tokens are separated by spaces, with file in place of "%1" in the token that

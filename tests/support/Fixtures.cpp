@@ -25,6 +25,8 @@ struct Recipe {
     QStringList ffmpeg;
     std::function<bool(const QString&)> write;
     int timeoutSeconds = 120;
+    // A made file is kept only when this accepts it (when given).
+    std::function<bool(const QString&)> accept = {};
 };
 
 QString Video(int frames, int width = 160, int height = 120, int fps = 25)
@@ -186,14 +188,20 @@ const std::map<QString, Recipe>& Recipes()
         const QString mpeg1 = Muxed(Video(50) + QStringLiteral(" ! mpeg2enc format=0"), QStringLiteral("mplex"),
                                     Audio(50) + QStringLiteral(" ! twolamemp2enc"));
         const QString h264 = Video(50) + QStringLiteral(" ! x264enc speed-preset=ultrafast");
-        r[QStringLiteral("clip.mpg")] = {kClip, mpeg1, {}, {}};
-        r[QStringLiteral("clip.dat")] = {kClip, mpeg1, {}, {}};
+        // mplex now and then exits 0 with the last tenth of a second of sound missing.
+        const auto wholeSound = [](const QString& file) {
+            return FixtureMaker::soundSeconds(file) >= kClip.seconds - 0.05;
+        };
+        r[QStringLiteral("clip.mpg")] = {kClip, mpeg1, {}, {}, 120, wholeSound};
+        r[QStringLiteral("clip.dat")] = {kClip, mpeg1, {}, {}, 120, wholeSound};
         r[QStringLiteral("clip.vob")] = {
             kClip,
             Muxed(Video(50) + QStringLiteral(" ! mpeg2enc format=8"), QStringLiteral("mplex format=8"),
                   Audio(50, 48000) + QStringLiteral(" ! avenc_ac3")),
             {},
-            {}};
+            {},
+            120,
+            wholeSound};
         // The encoder stamps its output 1000 hours on; identity makes it start at 0 for the ASF muxer.
         r[QStringLiteral("clip.wmv")] = {
             kClip,
@@ -302,7 +310,7 @@ bool Make(const Recipe& recipe, const QString& file, const QString& name)
     // fresh fixture folder) is killed and run again, within the recipe's time in all.
     return FixtureMaker::runUntilWritten(name, QStringLiteral("gst-launch-1.0"),
                                          FixtureMaker::gstLaunchArguments(recipe.gstLaunch, file), file,
-                                         recipe.timeoutSeconds, 3);
+                                         recipe.timeoutSeconds, 3, recipe.accept);
 }
 
 }  // namespace
