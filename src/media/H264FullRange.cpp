@@ -1,73 +1,12 @@
 #include "media/H264FullRange.h"
 
-#include <vector>
+#include "media/RbspBits.h"
 
 namespace media {
 
 namespace {
 
-// Reads the bits of an RBSP; reading past its end sets `failed` and gives zeros.
-class BitReader {
-public:
-    explicit BitReader(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-
-    bool failed = false;
-
-    uint32_t Bits(int count)
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            if (m_bit >= m_bytes.size() * 8) {
-                failed = true;
-                return 0;
-            }
-            value = (value << 1) | ((m_bytes[m_bit / 8] >> (7 - m_bit % 8)) & 1u);
-            ++m_bit;
-        }
-        return value;
-    }
-    bool Flag() { return Bits(1) != 0; }
-    // Exp-Golomb, unsigned and signed.
-    uint32_t Ue()
-    {
-        int zeros = 0;
-        while (!failed && !Flag()) {
-            if (++zeros > 31) {
-                failed = true;
-                return 0;
-            }
-        }
-        return (zeros == 0 ? 0 : ((1u << zeros) - 1 + Bits(zeros)));
-    }
-    int32_t Se()
-    {
-        const uint32_t code = Ue();
-        return (code & 1u) ? static_cast<int32_t>((code + 1) / 2) : -static_cast<int32_t>(code / 2);
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_bit = 0;
-};
-
-// The payload without the emulation prevention bytes (00 00 03 -> 00 00).
-std::vector<uint8_t> Rbsp(const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size);
-    int zeros = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (zeros >= 2 && data[i] == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = data[i] == 0 ? zeros + 1 : 0;
-        bytes.push_back(data[i]);
-    }
-    return bytes;
-}
-
-void SkipScalingList(BitReader& bits, int size)
+void SkipScalingList(RbspBits& bits, int size)
 {
     int last = 8;
     int next = 8;
@@ -106,7 +45,7 @@ std::optional<bool> H264SpsFullRange(const uint8_t* nal, size_t size)
 {
     if (!nal || size < 4 || (nal[0] & 0x1f) != 7)
         return std::nullopt;
-    BitReader bits(Rbsp(nal + 1, size - 1));
+    RbspBits bits(Rbsp(nal + 1, size - 1));
     const uint32_t profile = bits.Bits(8);
     bits.Bits(16);  // constraint flags, level
     bits.Ue();      // seq_parameter_set_id

@@ -1,5 +1,6 @@
-// True colours: each clip's matrix and range are honoured in the 24-bit frames, in MP4
-// as in MKV. Real pipelines on lossless colour-bar clips of known RGB.
+// True colours: each clip's matrix and range are honoured in the 24-bit frames, for
+// H.264 and H.265 in MP4, MOV and MKV alike. Real pipelines on lossless colour-bar
+// clips of known RGB.
 #include "Fixtures.h"
 #include "MediaTestKit.h"
 #include "media/FilterGraph.h"

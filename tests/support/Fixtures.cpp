@@ -140,9 +140,9 @@ QStringList Numbered(const QStringList& codecs)
 }
 
 // Colour bars (colourBarRgb) of 40 x 120 pixels side by side, 240 x 120, 10 frames,
-// converted to Y'CbCr 4:4:4 with the given matrix and range, H.264 lossless, tagged so
-// in the stream and the container.
-QStringList ColourBars(const QString& matrix, bool full, const QString& format)
+// converted to Y'CbCr 4:4:4 with the given matrix and range, H.264 or H.265 lossless,
+// tagged so in the stream and the container.
+QStringList ColourBars(const QString& codec, const QString& matrix, bool full, const QString& format)
 {
     QString graph;
     const std::vector<Rgb> bars = colourBarRgb();
@@ -165,9 +165,10 @@ QStringList ColourBars(const QString& matrix, bool full, const QString& format)
                        QStringLiteral("-filter_complex"),
                        graph,
                        QStringLiteral("-c:v"),
-                       QStringLiteral("libx264"),
-                       QStringLiteral("-qp"),
-                       QStringLiteral("0"),
+                       codec == QLatin1String("h265") ? QStringLiteral("libx265") : QStringLiteral("libx264"),
+                       codec == QLatin1String("h265") ? QStringLiteral("-x265-params") : QStringLiteral("-qp"),
+                       codec == QLatin1String("h265") ? QStringLiteral("lossless=1:log-level=error")
+                                                      : QStringLiteral("0"),
                        QStringLiteral("-colorspace"),
                        space,
                        QStringLiteral("-color_primaries"),
@@ -267,12 +268,12 @@ const std::map<QString, Recipe>& Recipes()
 
         for (const QString& name : colourBarVideos()) {
             const QStringList parts = QFileInfo(name).completeBaseName().split(QLatin1Char('-'));
-            r[name] = {
-                Info{true, false, 240, 120, 10, 0.4},
-                {},
-                ColourBars(parts.value(1), parts.value(2) == QLatin1String("full"),
-                           name.endsWith(QLatin1String(".mp4")) ? QStringLiteral("mp4") : QStringLiteral("matroska")),
-                {}};
+            const QString type = QFileInfo(name).suffix();
+            r[name] = {Info{true, false, 240, 120, 10, 0.4},
+                       {},
+                       ColourBars(parts.value(1), parts.value(2), parts.value(3) == QLatin1String("full"),
+                                  type == QLatin1String("mkv") ? QStringLiteral("matroska") : type),
+                       {}};
         }
 
         const auto numbered = [&r](const char* type, const char* codecs) {
@@ -402,11 +403,13 @@ std::vector<Rgb> colourBarRgb()
 QStringList colourBarVideos()
 {
     QStringList names;
-    for (const char* matrix : {"bt601", "bt709"})
-        for (const char* range : {"limited", "full"})
-            for (const char* type : {"mp4", "mkv"})
-                names << QStringLiteral("bars-%1-%2.%3")
-                             .arg(QLatin1String(matrix), QLatin1String(range), QLatin1String(type));
+    for (const char* codec : {"h264", "h265"})
+        for (const char* matrix : {"bt601", "bt709"})
+            for (const char* range : {"limited", "full"})
+                for (const char* type : {"mp4", "mkv", "mov"})
+                    names << QStringLiteral("bars-%1-%2-%3.%4")
+                                 .arg(QLatin1String(codec), QLatin1String(matrix), QLatin1String(range),
+                                      QLatin1String(type));
     return names;
 }
 

@@ -38,10 +38,10 @@
 //                     10 s, 160 x 120, 25 frames/s, 250 frames, a key frame every 25
 //                     frames, a sine tone (Debian's ffmpeg, the codecs a user meets in
 //                     each type). Frame n shows n in binary: numberedFrameIndex reads it.
-//   bars-bt601-limited.mp4 (and bt601/bt709 x limited/full x mp4/mkv)
+//   bars-h264-bt601-limited.mp4 (and h264/h265 x bt601/bt709 x limited/full x mp4/mkv/mov)
 //                     240 x 120, 10 frames, six colour bars (colourBarRgb) converted with
-//                     that matrix and range to 4:4:4, H.264 lossless, tagged so in the
-//                     stream and the container (Debian's ffmpeg).
+//                     that matrix and range to 4:4:4, H.264 or H.265 lossless, tagged so
+//                     in the stream and the container (Debian's ffmpeg).
 //   bench-1080p30.mp4 10 s, 1920 x 1080, 30 frames/s H.264 (8 Mbit/s) with AAC audio.
 namespace Fixtures {
 
@@ -83,7 +83,7 @@ struct Rgb {
 };
 std::vector<Rgb> colourBarRgb();
 
-// bars-{bt601,bt709}-{limited,full}.{mp4,mkv}.
+// bars-{h264,h265}-{bt601,bt709}-{limited,full}.{mp4,mkv,mov}.
 QStringList colourBarVideos();
 
 }  // namespace Fixtures
