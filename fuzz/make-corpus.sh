@@ -76,4 +76,17 @@ for b in 01 02 03 05 09 0D 11 21 41 81 C3 FF; do
         printf "\\x$b%.0s" $(seq "$n") | seed fuzz_copyframe "pattern-$b-$n"
     done
 done
+# Stream range: real H.264 and H.265 parameter sets and decoder configuration records
+# (x264 and x265 output, full range, 240 x 120, 4:4:4), as hex.
+range_seeds=(
+    'avc-record|01f4000bffe1001c67f4000b91d640f11f89c05b808080a0000003002000000641e2854901000568ebc06bcbfff8f800'
+    'h264-sps|67f4000b91d640f11f89c05b808080a0000003002000000641e28549'
+    'hevc-record|0104080000009e0800000000fff000fcfff8f800000f03200001001740010c01ffff0408000003009e080000030000ff959809210001002c4201010408000003009e080000030000ff9003c40f2cb2b349265780b701010104000003000400000300642022000100084401c1703062b120'
+    'h265-sps|4201010408000003009e080000030000ff9003c40f2cb2b349265780b701010104000003000400000300642022'
+)
+for entry in "${range_seeds[@]}"; do
+    name=${entry%%|*}
+    hex=${entry#*|}
+    printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')" | seed fuzz_streamrange "$name"
+done
 echo "corpus written to $corpus"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CI gate for the fuzz targets: builds them, then runs each over its seed corpus plus
-# 30 seconds of fresh input, all four at once. Prints the executions per target and
+# 30 seconds of fresh input, all at once. Prints the executions per target and
 # exits non-zero on any crash, leak, timeout or sanitizer report.
 # Usage: fuzz/run-ci.sh [seconds]   (default 30)
 set -euo pipefail

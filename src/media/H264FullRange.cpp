@@ -11,8 +11,14 @@ void SkipScalingList(RbspBits& bits, int size)
     int last = 8;
     int next = 8;
     for (int j = 0; j < size && !bits.failed; ++j) {
-        if (next != 0)
-            next = (last + bits.Se() + 256) % 256;
+        if (next != 0) {
+            const int32_t delta = bits.Se();  // delta_scale, -128 to 127 in a valid stream
+            if (delta < -128 || delta > 127) {
+                bits.failed = true;
+                return;
+            }
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }

@@ -180,6 +180,9 @@ private slots:
         QTest::newRow("all ones") << QByteArray(64, char(0xff));
         QTest::newRow("H.265 set of zeros") << QByteArray("\x42\x01", 2) + QByteArray(64, '\0');
         QTest::newRow("record of ones") << QByteArray(1, char(0x01)) + QByteArray(64, char(0xff));
+        // A scaling list whose delta is far outside -128 to 127 (the sum overflowed once).
+        QTest::newRow("H.264 scaling delta out of range")
+            << QByteArray::fromBase64("Z/RDR7dMZ6ysrKysrKysrB+s9ExnAAAAAf///wlnt7clJQ==");
         QTest::newRow("emulation prevention bytes only") << QByteArray("\x42\x01\x00\x00\x03\x00\x00\x03\x00\x00\x03", 11);
     }
 
