@@ -26,10 +26,10 @@ bool IsH265(const QString& codec)
 QString ProbedRange(const QString& file)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                            QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                                            QStringLiteral("-show_entries"), QStringLiteral("stream=color_range"),
-                                            QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=color_range"),
+                 QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file});
     if (!probe.waitForFinished(60000))
         return {};
     return QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
@@ -38,9 +38,8 @@ QString ProbedRange(const QString& file)
 bool RunFfmpeg(const QStringList& arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                       QStringLiteral("-y")} +
-                                               arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
         qWarning() << "ffmpeg" << arguments << ffmpeg.readAllStandardError();
         return false;
@@ -60,8 +59,8 @@ QByteArray FirstNal(const QByteArray& stream, bool h265, int type)
         else if (stream[end - 1] == 0)
             --end;  // a four-byte start code follows
         if (start < stream.size()) {
-            const int nalType = h265 ? (static_cast<uchar>(stream[start]) >> 1) & 0x3f
-                                     : static_cast<uchar>(stream[start]) & 0x1f;
+            const int nalType =
+                h265 ? (static_cast<uchar>(stream[start]) >> 1) & 0x3f : static_cast<uchar>(stream[start]) & 0x1f;
             if (nalType == type)
                 return stream.mid(start, end - start);
         }
@@ -118,12 +117,14 @@ private slots:
         const QString h264 = QStringLiteral("h264");
         const QString h265 = QStringLiteral("h265");
         const auto x265 = [](const char* params) {
-            return QStringList{QStringLiteral("-x265-params"), QStringLiteral("log-level=error:") + QLatin1String(params)};
+            return QStringList{QStringLiteral("-x265-params"),
+                               QStringLiteral("log-level=error:") + QLatin1String(params)};
         };
         const QStringList size{QStringLiteral("-s"), QStringLiteral("250x122")};
         const QStringList aspect{QStringLiteral("-vf"), QStringLiteral("setsar=64/45")};
         QTest::newRow("H.264 high") << h264 << QStringList();
-        QTest::newRow("H.264 baseline") << h264 << QStringList{QStringLiteral("-profile:v"), QStringLiteral("baseline")};
+        QTest::newRow("H.264 baseline") << h264
+                                        << QStringList{QStringLiteral("-profile:v"), QStringLiteral("baseline")};
         QTest::newRow("H.264 4:4:4 lossless") << h264
                                               << QStringList{QStringLiteral("-qp"), QStringLiteral("0"),
                                                              QStringLiteral("-pix_fmt"), QStringLiteral("yuv444p")};
@@ -151,9 +152,9 @@ private slots:
             const QString stem = m_folder.filePath(QStringLiteral("%1-%2").arg(m_files++).arg(QLatin1String(range)));
             const QString raw = stem + (h265 ? QStringLiteral(".hevc") : QStringLiteral(".h264"));
             const QString mp4 = stem + QStringLiteral(".mp4");
-            QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                  QStringLiteral("testsrc2=size=160x120:rate=25:duration=0.4"), QStringLiteral("-c:v"),
-                                  h265 ? QStringLiteral("libx265") : QStringLiteral("libx264")};
+            QStringList arguments{QStringLiteral("-f"),   QStringLiteral("lavfi"),
+                                  QStringLiteral("-i"),   QStringLiteral("testsrc2=size=160x120:rate=25:duration=0.4"),
+                                  QStringLiteral("-c:v"), h265 ? QStringLiteral("libx265") : QStringLiteral("libx264")};
             arguments << options;
             // A matrix tag too: an encoder leaves out the video signal type that would
             // carry a limited range alone.
@@ -183,7 +184,8 @@ private slots:
         // A scaling list whose delta is far outside -128 to 127 (the sum overflowed once).
         QTest::newRow("H.264 scaling delta out of range")
             << QByteArray::fromBase64("Z/RDR7dMZ6ysrKysrKysrB+s9ExnAAAAAf///wlnt7clJQ==");
-        QTest::newRow("emulation prevention bytes only") << QByteArray("\x42\x01\x00\x00\x03\x00\x00\x03\x00\x00\x03", 11);
+        QTest::newRow("emulation prevention bytes only")
+            << QByteArray("\x42\x01\x00\x00\x03\x00\x00\x03\x00\x00\x03", 11);
     }
 
     // Streams no encoder wrote: no answer, nothing read outside the bytes.

@@ -159,27 +159,27 @@ QStringList ColourBars(const QString& codec, const QString& matrix, bool full, c
                  .arg(bars.size())
                  .arg(matrix == QLatin1String("bt601") ? QStringLiteral("bt601") : QStringLiteral("bt709"),
                       full ? QStringLiteral("full") : QStringLiteral("limited"));
-    return QStringList{QStringLiteral("-v"),
-                       QStringLiteral("error"),
-                       QStringLiteral("-y"),
-                       QStringLiteral("-filter_complex"),
-                       graph,
-                       QStringLiteral("-c:v"),
-                       codec == QLatin1String("h265") ? QStringLiteral("libx265") : QStringLiteral("libx264"),
-                       codec == QLatin1String("h265") ? QStringLiteral("-x265-params") : QStringLiteral("-qp"),
-                       codec == QLatin1String("h265") ? QStringLiteral("lossless=1:log-level=error")
-                                                      : QStringLiteral("0"),
-                       QStringLiteral("-colorspace"),
-                       space,
-                       QStringLiteral("-color_primaries"),
-                       space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
-                       QStringLiteral("-color_trc"),
-                       space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
-                       QStringLiteral("-color_range"),
-                       full ? QStringLiteral("pc") : QStringLiteral("tv"),
-                       QStringLiteral("-f"),
-                       format,
-                       QStringLiteral("%1")};
+    return QStringList{
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-filter_complex"),
+        graph,
+        QStringLiteral("-c:v"),
+        codec == QLatin1String("h265") ? QStringLiteral("libx265") : QStringLiteral("libx264"),
+        codec == QLatin1String("h265") ? QStringLiteral("-x265-params") : QStringLiteral("-qp"),
+        codec == QLatin1String("h265") ? QStringLiteral("lossless=1:log-level=error") : QStringLiteral("0"),
+        QStringLiteral("-colorspace"),
+        space,
+        QStringLiteral("-color_primaries"),
+        space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
+        QStringLiteral("-color_trc"),
+        space == QLatin1String("bt709") ? space : QStringLiteral("smpte170m"),
+        QStringLiteral("-color_range"),
+        full ? QStringLiteral("pc") : QStringLiteral("tv"),
+        QStringLiteral("-f"),
+        format,
+        QStringLiteral("%1")};
 }
 
 const std::map<QString, Recipe>& Recipes()
