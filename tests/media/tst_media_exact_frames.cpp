@@ -169,11 +169,14 @@ private slots:
     void steps_data()
     {
         QTest::addColumn<QString>("file");
-        // Not VOB yet: its MPEG-2 decoder stamps the frames around a key frame wrongly
-        // (one time missing, the next one twice), so a step by time skips a frame there.
+        // numbered.vob's own times are wrong around its key frames: ffmpeg's VOB writer
+        // stamps a key frame one frame late, the frames after it follow, and the next
+        // stamp gives two frames one time; a step by time skips a frame there. The same
+        // video multiplexed by mplex carries the right times.
         for (const QString& name : Fixtures::numberedVideos())
             if (!name.endsWith(QLatin1String(".vob")))
                 QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("numbered-mplex.vob") << QStringLiteral("numbered-mplex.vob");
     }
 
     void steps()

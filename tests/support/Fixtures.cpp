@@ -182,6 +182,30 @@ QStringList ColourBars(const QString& codec, const QString& matrix, bool full, c
         QStringLiteral("%1")};
 }
 
+bool Run(const QString& program, const QStringList& arguments, int timeoutSeconds, const QString& name);
+bool Make(const Recipe& recipe, const QString& file, const QString& name);
+
+// numbered.vob's MPEG-2 video (written alone by ffmpeg), put into a program stream by
+// mplex, the DVD tools' multiplexer, without sound (mplex with a second file source
+// hangs at the end now and then). ffmpeg's own program-stream writer stamps some key
+// frames one frame late (the frames after them follow it, until the next stamp doubles
+// a time; ffmpeg's reader warns of a decoding time that does not increase there); mplex
+// stamps every frame right. mplex leaves out the last frame.
+bool WriteMplexVob(const QString& file)
+{
+    const QString video = file + QStringLiteral(".m2v");
+    QStringList arguments =
+        Numbered({QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                  QStringLiteral("-b:v"), QStringLiteral("800k"), QStringLiteral("-f"), QStringLiteral("mpeg2video")});
+    arguments.last() = video;
+    Recipe mux;
+    mux.gstLaunch = QStringLiteral("filesrc location=%1.m2v ! mpegvideoparse ! mplex format=8 ! filesink location=%1");
+    const bool made = Run(QStringLiteral("ffmpeg"), arguments, 120, QStringLiteral("numbered-mplex.vob")) &&
+                      Make(mux, file, QStringLiteral("numbered-mplex.vob"));
+    QFile::remove(video);
+    return made;
+}
+
 const std::map<QString, Recipe>& Recipes()
 {
     static const std::map<QString, Recipe> recipes = [] {
@@ -293,6 +317,8 @@ const std::map<QString, Recipe>& Recipes()
         numbered("flv", "-c:v flv -b:v 800k -c:a libmp3lame -ar 44100 -f flv");
         numbered("mp4", "-c:v libx264 -c:a aac -f mp4");
         numbered("webm", "-c:v libvpx -b:v 800k -c:a libvorbis -f webm");
+        r[QStringLiteral("numbered-mplex.vob")] = {
+            Info{true, false, 160, 120, kNumbered.frames - 1, kNumbered.seconds}, {}, {}, WriteMplexVob};
         return r;
     }();
     return recipes;

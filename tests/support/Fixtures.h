@@ -38,6 +38,10 @@
 //                     10 s, 160 x 120, 25 frames/s, 250 frames, a key frame every 25
 //                     frames, a sine tone (Debian's ffmpeg, the codecs a user meets in
 //                     each type). Frame n shows n in binary: numberedFrameIndex reads it.
+//   numbered-mplex.vob the same MPEG-2 video as numbered.vob, multiplexed by mplex
+//                     (gst-launch-1.0) instead of ffmpeg, no sound; 249 frames (mplex
+//                     leaves out the last). Every frame's time is right here, while
+//                     ffmpeg's VOB writer stamps some key frames one frame late.
 //   bars-h264-bt601-limited.mp4 (and h264/h265 x bt601/bt709 x limited/full x mp4/mkv/mov)
 //                     240 x 120, 10 frames, six colour bars (colourBarRgb) converted with
 //                     that matrix and range to 4:4:4, H.264 or H.265 lossless, tagged so
