@@ -1,15 +1,18 @@
 // The full-range flag read out of H.264 and H.265 sequence parameter sets and decoder
 // configuration records, on streams that x264 and x265 write at test time with the
 // encoder options that take the parsers down their different paths. ffprobe's reading
-// of each raw stream is the reference. Every prefix of a set or record, and records
-// with lengths that point past their end, give no answer or the same answer, never a
-// crash or another answer.
+// of each raw stream is the reference. Every prefix of a set or record reads as
+// nothing or as the whole does; records with bytes overwritten (lengths pointing past
+// their end) are read without a read outside them.
 
 #include "media/H264FullRange.h"
 #include "media/H265FullRange.h"
 
+#include "FixtureMaker.h"
+
+#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <optional>
 
@@ -35,16 +38,17 @@ QString ProbedRange(const QString& file)
     return QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
 }
 
-bool RunFfmpeg(const QStringList& arguments)
+// The named stream in the fixture folder, made by ffmpeg with arguments (the output last)
+// when missing.
+QString Made(const QString& name, const QStringList& arguments)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
-        qWarning() << "ffmpeg" << arguments << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
+    return FixtureMaker::path(name, [&](const QString& file) {
+        return FixtureMaker::runUntilWritten(
+            name, QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments +
+                QStringList{file},
+            file, 120);
+    });
 }
 
 // The first NAL unit of the given type in an Annex B byte stream, header included.
@@ -108,8 +112,6 @@ void CheckPrefixes(Reader reader, const QByteArray& bytes, std::optional<bool> w
 class TestStreamRange : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_folder.isValid()); }
-
     void rangeFlag_data()
     {
         QTest::addColumn<QString>("codec");
@@ -149,9 +151,10 @@ private slots:
         QFETCH(QStringList, options);
         const bool h265 = IsH265(codec);
         for (const char* range : {"", "tv", "pc"}) {
-            const QString stem = m_folder.filePath(QStringLiteral("%1-%2").arg(m_files++).arg(QLatin1String(range)));
-            const QString raw = stem + (h265 ? QStringLiteral(".hevc") : QStringLiteral(".h264"));
-            const QString mp4 = stem + QStringLiteral(".mp4");
+            QString stem = QStringLiteral("stream-range-%1-%2")
+                               .arg(QString::fromLatin1(QTest::currentDataTag()),
+                                    *range ? QLatin1String(range) : QLatin1String("untagged"));
+            stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")), QStringLiteral("_"));
             QStringList arguments{QStringLiteral("-f"),   QStringLiteral("lavfi"),
                                   QStringLiteral("-i"),   QStringLiteral("testsrc2=size=160x120:rate=25:duration=0.4"),
                                   QStringLiteral("-c:v"), h265 ? QStringLiteral("libx265") : QStringLiteral("libx264")};
@@ -161,9 +164,13 @@ private slots:
             if (*range)
                 arguments << QStringLiteral("-color_range") << QLatin1String(range) << QStringLiteral("-colorspace")
                           << QStringLiteral("bt709");
-            arguments << QStringLiteral("-f") << (h265 ? QStringLiteral("hevc") : QStringLiteral("h264")) << raw;
-            QVERIFY(RunFfmpeg(arguments));
-            QVERIFY(RunFfmpeg({QStringLiteral("-i"), raw, QStringLiteral("-c"), QStringLiteral("copy"), mp4}));
+            arguments << QStringLiteral("-f") << (h265 ? QStringLiteral("hevc") : QStringLiteral("h264"));
+            const QString raw = Made(stem + (h265 ? QStringLiteral(".hevc") : QStringLiteral(".h264")), arguments);
+            QVERIFY(!raw.isEmpty());
+            const QString mp4 = Made(stem + QStringLiteral(".mp4"),
+                                     {QStringLiteral("-i"), raw, QStringLiteral("-c"), QStringLiteral("copy"),
+                                      QStringLiteral("-f"), QStringLiteral("mp4")});
+            QVERIFY(!mp4.isEmpty());
             checkStream(h265, raw, mp4, QLatin1String(range));
             if (QTest::currentTestFailed())
                 return;
@@ -242,9 +249,6 @@ private:
             Q_UNUSED(read);
         }
     }
-
-    QTemporaryDir m_folder;
-    int m_files = 0;
 };
 
 QTEST_MAIN(TestStreamRange)

@@ -182,9 +182,6 @@ QStringList ColourBars(const QString& codec, const QString& matrix, bool full, c
         QStringLiteral("%1")};
 }
 
-bool Run(const QString& program, const QStringList& arguments, int timeoutSeconds, const QString& name);
-bool Make(const Recipe& recipe, const QString& file, const QString& name);
-
 // numbered.vob's MPEG-2 video (written alone by ffmpeg), put into a program stream by
 // mplex, the DVD tools' multiplexer, without sound (mplex with a second file source
 // hangs at the end now and then). ffmpeg's own program-stream writer stamps some key
@@ -198,10 +195,15 @@ bool WriteMplexVob(const QString& file)
         Numbered({QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
                   QStringLiteral("-b:v"), QStringLiteral("800k"), QStringLiteral("-f"), QStringLiteral("mpeg2video")});
     arguments.last() = video;
-    Recipe mux;
-    mux.gstLaunch = QStringLiteral("filesrc location=%1.m2v ! mpegvideoparse ! mplex format=8 ! filesink location=%1");
-    const bool made = Run(QStringLiteral("ffmpeg"), arguments, 120, QStringLiteral("numbered-mplex.vob")) &&
-                      Make(mux, file, QStringLiteral("numbered-mplex.vob"));
+    const QString name = QStringLiteral("numbered-mplex.vob");
+    const bool made =
+        FixtureMaker::runUntilWritten(name, QStringLiteral("ffmpeg"), arguments, video, 120) &&
+        FixtureMaker::runUntilWritten(
+            name, QStringLiteral("gst-launch-1.0"),
+            FixtureMaker::gstLaunchArguments(
+                QStringLiteral("filesrc location=%1.m2v ! mpegvideoparse ! mplex format=8 ! filesink location=%1"),
+                file),
+            file, 120, 3);
     QFile::remove(video);
     return made;
 }
