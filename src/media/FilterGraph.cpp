@@ -94,6 +94,7 @@ void TFilterGraph::SetUp()
     m_generation = m_session->generation();
     m_stopPosition = -1;
     m_seekPending = false;
+    m_videoAhead = false;
     m_renderResult = RenderResult::NoGraph;
     // Bus messages reach this object on the UI thread through our queue (the queued call
     // that wakes the UI thread carries none), tagged with the generation, so that one still
@@ -141,6 +142,8 @@ RenderResult TFilterGraph::RenderMediaFile(const QString& path)
         return RenderResult::NoGraph;
     Notify(ControlNotice::FileRendering);
     m_renderTimer.stop();
+    m_videoAhead = false;
+    m_session->KeepFrames(true);
     qCInfo(lcMedia, "pipeline %llu: rendering %s", static_cast<unsigned long long>(m_generation), qUtf8Printable(path));
     if (!m_session->StartRender(path)) {
         qCWarning(lcMedia, "pipeline %llu: the file is refused at once", static_cast<unsigned long long>(m_generation));
@@ -199,6 +202,13 @@ bool TFilterGraph::PlayGraph()
     if (!m_session)
         return false;
     Notify(ControlNotice::Play);
+    // After steps the sound and the streams are still where the last seek left them: they
+    // join the frame shown first.
+    const std::optional<int64_t> shown = m_session->ShownFrame();
+    if (m_videoAhead && shown && GetGraphState() == GraphState::Paused)
+        SetPositions(*shown / kNanosecondsPerUnit, -1);
+    m_videoAhead = false;
+    m_session->KeepFrames(false);
     return m_session->SetState(GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -207,6 +217,7 @@ bool TFilterGraph::PauseGraph()
     if (!m_session)
         return false;
     Notify(ControlNotice::Pause);
+    m_session->KeepFrames(true);
     return m_session->SetState(GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS;
 }
 
@@ -215,8 +226,10 @@ void TFilterGraph::StopAndClearGraph()
     if (!m_session)
         return;
     Notify(ControlNotice::Stop);
-    // READY is stopped: playbin lets go of what rendering built.
+    // READY is stopped: playbin lets go of what rendering built, and the frames kept go.
     m_session->SetState(GST_STATE_READY);
+    m_session->ForgetFrames();
+    m_videoAhead = false;
     if (m_renderResult == RenderResult::Pending)
         FinishRender(false);
 }
@@ -289,8 +302,10 @@ bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
                         stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
     if (sought && stopChanges)
         m_stopPosition = stop;
-    if (sought)
+    if (sought) {
         m_seekPending = true;
+        m_videoAhead = false;
+    }
     return sought;
 }
 
@@ -298,15 +313,22 @@ bool TFilterGraph::StepFrame(int direction)
 {
     if (!m_session || direction == 0)
         return false;
-    if (GetGraphState() == GraphState::Playing)
+    // From playing, the frame shown is still to settle: a seek finds the step's frame.
+    const bool playing = GetGraphState() == GraphState::Playing;
+    if (playing)
         PauseGraph();
     const std::optional<int64_t> shown = m_session->ShownFrame();
     if (!shown)
         return false;
-    // Half a frame into the next or the previous frame: the seek's floor finds that frame.
+    // Half a frame into the next or the previous frame: the floor finds that frame.
     const int64_t frame = m_session->FrameDuration();
-    const int64_t target = *shown + (direction > 0 ? frame + frame / 2 : -frame / 2);
-    return SetPositions(std::max<int64_t>(target, 0) / kNanosecondsPerUnit, -1);
+    const int64_t target = std::max<int64_t>(*shown + (direction > 0 ? frame + frame / 2 : -frame / 2), 0);
+    if (!playing && m_session->StepWithoutSeek(target)) {
+        m_seekPending = true;
+        m_videoAhead = true;
+        return true;
+    }
+    return SetPositions(target / kNanosecondsPerUnit, -1);
 }
 
 TFilterGraph::Inspection TFilterGraph::Inspect() const

@@ -85,8 +85,10 @@ public:
     // position, leaves the stop position unchanged.
     bool SetPositions(int64_t current, int64_t stop);
 
-    // One frame on (direction > 0) or back (< 0) from the frame shown, by an exact seek;
-    // a playing graph pauses first. False without a graph or a frame.
+    // One frame on (direction > 0) or back (< 0) from the frame shown; a playing graph
+    // pauses first. While paused, the next frame comes from the decoder and a frame back
+    // from those kept of late (GraphSession::StepWithoutSeek), otherwise by an exact
+    // seek. False without a graph or a frame.
     bool StepFrame(int direction);
 
     // What the current graph holds, for inspection (all 0 without a graph).
@@ -124,6 +126,7 @@ private:
     int m_volume = 10000;
     int64_t m_stopPosition = -1;  // 100-ns units; -1: the duration
     bool m_seekPending = false;   // a seek's frame is yet to settle
+    bool m_videoAhead = false;    // steps moved the video alone: playing seeks to its frame first
     RenderResult m_renderResult = RenderResult::NoGraph;
     QTimer m_renderTimer;           // watches a render under way (WatchRender)
     uint64_t m_renderProgress = 0;  // the session's progress count when last watched

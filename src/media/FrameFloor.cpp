@@ -9,6 +9,9 @@ namespace media {
 FrameFloor::~FrameFloor()
 {
     DropCandidate();
+    DropServed();
+    if (m_caps)
+        gst_caps_unref(m_caps);
 }
 
 void FrameFloor::Install(GstPad* pad)
@@ -26,6 +29,7 @@ void FrameFloor::Arm(const Floor& floor, bool now)
     if (now) {
         // Nothing streams: no frame of before is to be handed on.
         DropCandidate();
+        m_ended.store(false);
         m_armed = floor;
         m_pending.reset();
     } else {
@@ -37,6 +41,35 @@ void FrameFloor::Disarm()
 {
     std::lock_guard lock(m_mutex);
     m_pending.reset();
+    DropServed();
+}
+
+void FrameFloor::ServeNext(const FrameCache::Frame& frame)
+{
+    std::lock_guard lock(m_mutex);
+    DropServed();
+    m_serve = frame;
+}
+
+void FrameFloor::ArmForStep(int64_t target)
+{
+    std::lock_guard lock(m_mutex);
+    m_armed = Floor{target, std::nullopt};
+}
+
+void FrameFloor::CancelStep()
+{
+    std::lock_guard lock(m_mutex);
+    m_armed.reset();
+    DropServed();
+}
+
+// Under m_mutex, or while nothing streams.
+void FrameFloor::DropServed()
+{
+    if (m_serve)
+        gst_buffer_unref(m_serve->buffer);
+    m_serve.reset();
 }
 
 void FrameFloor::Reset()
@@ -45,8 +78,15 @@ void FrameFloor::Reset()
         std::lock_guard lock(m_mutex);
         m_pending.reset();
         m_armed.reset();
+        DropServed();
     }
     DropCandidate();
+    m_cache.Clear();
+    if (m_caps)
+        gst_caps_unref(m_caps);
+    m_caps = nullptr;
+    m_decoderNext.store(-1);
+    m_ended.store(false);
     m_segmentKnown = false;
     m_firstPts = GST_CLOCK_TIME_NONE;
     m_flushedBeforeFirstFrame = false;
@@ -57,7 +97,7 @@ void FrameFloor::Reset()
 bool FrameFloor::Pending() const
 {
     std::lock_guard lock(m_mutex);
-    return m_pending.has_value() || m_armed.has_value();
+    return m_pending.has_value() || m_armed.has_value() || m_serve.has_value();
 }
 
 void FrameFloor::DropCandidate()
@@ -73,7 +113,7 @@ GstPadProbeReturn FrameFloor::OnPad(GstPad* pad, GstPadProbeInfo* info, gpointer
 {
     auto* floor = static_cast<FrameFloor*>(self);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
-        return floor->OnBuffer(GST_PAD_PROBE_INFO_BUFFER(info));
+        return floor->OnBuffer(info);
     if (GST_PAD_PROBE_INFO_EVENT(info))
         return floor->OnEvent(pad, info);
     return GST_PAD_PROBE_OK;
@@ -88,11 +128,15 @@ GstPadProbeReturn FrameFloor::OnEvent(GstPad* pad, GstPadProbeInfo* info)
         case GST_EVENT_FLUSH_STOP: {
             DropCandidate();
             m_segmentKnown = false;
+            m_decoderNext.store(-1);
+            m_ended.store(false);
             // A seek before the first frame came: the frames that follow are not the
             // stream's first, so they tell nothing of its start.
             if (m_firstPts == GST_CLOCK_TIME_NONE)
                 m_flushedBeforeFirstFrame = true;
             std::lock_guard lock(m_mutex);
+            // A frame to serve waits for a step, which the flush has cancelled.
+            DropServed();
             if (m_pending) {
                 m_armed = m_pending;
                 m_pending.reset();
@@ -118,6 +162,14 @@ GstPadProbeReturn FrameFloor::OnEvent(GstPad* pad, GstPadProbeInfo* info)
                 break;
             GstCaps* caps = nullptr;
             gst_event_parse_caps(event, &caps);
+            // Frames of other caps (another size or format) are no longer those of the stream.
+            if (caps && (!m_caps || !gst_caps_is_equal(caps, m_caps))) {
+                if (m_caps) {
+                    m_cache.Clear();
+                    gst_caps_unref(m_caps);
+                }
+                m_caps = gst_caps_ref(caps);
+            }
             GstVideoInfo info;
             if (caps && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FPS_N(&info) > 0 &&
                 GST_VIDEO_INFO_FPS_D(&info) > 0)
@@ -140,7 +192,9 @@ GstPadProbeReturn FrameFloor::OnEvent(GstPad* pad, GstPadProbeInfo* info)
             {
                 std::lock_guard lock(m_mutex);
                 m_armed.reset();
+                DropServed();  // no frame comes to replace
             }
+            m_ended.store(true);
             if (last)
                 (void)gst_pad_chain(pad, last);  // passes this probe again, unarmed
             break;
@@ -200,8 +254,9 @@ GstEvent* FrameFloor::ReplacedSegment(GstEvent* event)
     return replaced;
 }
 
-GstPadProbeReturn FrameFloor::OnBuffer(GstBuffer* buffer)
+GstPadProbeReturn FrameFloor::OnBuffer(GstPadProbeInfo* info)
 {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer) || !m_segmentKnown)
         return GST_PAD_PROBE_OK;
     if (m_firstPts == GST_CLOCK_TIME_NONE && m_kind == Kind::Video && !m_flushedBeforeFirstFrame) {
@@ -215,10 +270,15 @@ GstPadProbeReturn FrameFloor::OnBuffer(GstBuffer* buffer)
     const int64_t start = *stream - std::max<int64_t>(m_startOffset.load(), 0);
 
     std::optional<int64_t> target;
+    std::optional<FrameCache::Frame> serve;
     {
         std::lock_guard lock(m_mutex);
         if (m_armed)
             target = m_armed->target;
+        if (m_kind == Kind::Video) {
+            serve = m_serve;
+            m_serve.reset();
+        }
     }
     if (target && m_kind == Kind::Audio) {
         // Sound before the target is not played; the first piece that reaches it is.
@@ -230,10 +290,14 @@ GstPadProbeReturn FrameFloor::OnBuffer(GstBuffer* buffer)
             m_armed.reset();
         return GST_PAD_PROBE_OK;
     }
+    const int64_t duration = GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0
+                                 ? static_cast<int64_t>(GST_BUFFER_DURATION(buffer))
+                                 : m_frameDuration.load();
+    m_decoderNext.store(start + duration);
+    KeepFrame(buffer, start, duration, target);
+    if (serve)
+        return Serve(info, *serve);
     if (target) {
-        const int64_t duration = GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0
-                                     ? static_cast<int64_t>(GST_BUFFER_DURATION(buffer))
-                                     : m_frameDuration.load();
         if (EndsBeforeTarget(start + duration, *target, FrameTolerance(m_frameDuration.load()))) {
             DropCandidate();
             m_candidate = gst_buffer_ref(buffer);
@@ -246,6 +310,44 @@ GstPadProbeReturn FrameFloor::OnBuffer(GstBuffer* buffer)
             m_armed.reset();
     }
     m_lastFrame.store(std::max<int64_t>(start, 0));
+    return GST_PAD_PROBE_OK;
+}
+
+
+// While keeping: a copy of the frame for stepping back; while armed, only the frames the
+// cache's bound holds before the target (the others would go again at once).
+void FrameFloor::KeepFrame(GstBuffer* buffer, int64_t start, int64_t duration, std::optional<int64_t> target)
+{
+    if (m_kind != Kind::Video || !m_keeping.load() || !m_caps)
+        return;
+    // The first frame after a seek can come cut at the segment's start (its time with
+    // it): it is not kept, so that a kept frame's time is always its own.
+    const int64_t frame = m_frameDuration.load();
+    if (duration + FrameTolerance(frame) < frame)
+        return;
+    if (target) {
+        const auto capacity = static_cast<int64_t>(m_cache.Capacity(gst_buffer_get_size(buffer)));
+        if (start + (capacity + 1) * frame < *target)
+            return;
+    }
+    m_cache.Keep(buffer, m_caps, start, duration, target.value_or(start));
+}
+
+// The decoder's frame is replaced by the kept one: its pixels, with the timestamps of
+// the frame it replaces, so that the video sink's stream runs on (a sink that is handed
+// a frame of earlier time than the one it held lets it go). The position is the kept
+// frame's own time.
+GstPadProbeReturn FrameFloor::Serve(GstPadProbeInfo* info, const FrameCache::Frame& frame)
+{
+    GstBuffer* decoded = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstBuffer* shown = gst_buffer_copy(frame.buffer);  // shares the kept pixels
+    gst_buffer_unref(frame.buffer);
+    GST_BUFFER_PTS(shown) = GST_BUFFER_PTS(decoded);
+    GST_BUFFER_DTS(shown) = GST_BUFFER_DTS(decoded);
+    GST_BUFFER_DURATION(shown) = GST_BUFFER_DURATION(decoded);
+    gst_buffer_unref(decoded);
+    GST_PAD_PROBE_INFO_DATA(info) = shown;
+    m_lastFrame.store(std::max<int64_t>(frame.start, 0));
     return GST_PAD_PROBE_OK;
 }
 

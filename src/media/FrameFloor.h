@@ -2,6 +2,8 @@
 
 // Media-layer internal: makes every seek land on its frame.
 
+#include "media/FrameCache.h"
+
 #include <gst/gst.h>
 
 #include <atomic>
@@ -73,12 +75,38 @@ public:
     std::optional<int64_t> LastFrame() const { return Known(m_lastFrame.load()); }
     // The duration of one frame from the caps (40 ms when they do not say).
     int64_t FrameDuration() const { return m_frameDuration.load(); }
-    // True while an armed floor has not let its frame through.
+    // True while an armed floor, or a frame to serve, has not let its frame through.
     bool Pending() const;
+
+    // Frame stepping while paused (UI thread, with the sinks prerolled; a step then makes
+    // the video sink take one frame more).
+    // The frames kept for stepping back. While keeping is on (paused), the floor keeps
+    // every frame it sees; while armed, only those within the cache's bound before the
+    // target. Cleared with Reset and when the decoded frames' caps change.
+    FrameCache& Cache() { return m_cache; }
+    void SetKeeping(bool keeping) { m_keeping.store(keeping); }
+    // The next frame from the decoder is replaced by `frame` (a kept frame; the floor
+    // takes the reference), which then passes as the frame at its own time.
+    void ServeNext(const FrameCache::Frame& frame);
+    // Frames that end at or before `target` are held back from now on, as Arm does
+    // after a flush.
+    void ArmForStep(int64_t target);
+    // The step was refused: neither of the two is in force any more.
+    void CancelStep();
+    // Where the next frame from the decoder starts: the end of the last one the floor
+    // saw, shown or not (counted from the first frame); none after a flush, and none once
+    // the stream has ended.
+    std::optional<int64_t> DecoderNext() const
+    {
+        return m_ended.load() ? std::nullopt : Known(m_decoderNext.load());
+    }
 
 private:
     static GstPadProbeReturn OnPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
-    GstPadProbeReturn OnBuffer(GstBuffer* buffer);
+    GstPadProbeReturn OnBuffer(GstPadProbeInfo* info);
+    GstPadProbeReturn Serve(GstPadProbeInfo* info, const FrameCache::Frame& frame);
+    void KeepFrame(GstBuffer* buffer, int64_t start, int64_t duration, std::optional<int64_t> target);
+    void DropServed();
     GstPadProbeReturn OnEvent(GstPad* pad, GstPadProbeInfo* info);
     bool MoveSegmentStart();
     GstEvent* ReplacedSegment(GstEvent* event);
@@ -95,6 +123,7 @@ private:
     mutable std::mutex m_mutex;
     std::optional<Floor> m_pending;  // armed at the next flush's end
     std::optional<Floor> m_armed;    // in force
+    std::optional<FrameCache::Frame> m_serve;  // replaces the next frame (holds a reference)
 
     const Kind m_kind;
 
@@ -106,11 +135,17 @@ private:
     // offset stays unknown, counted as 0, rather than taken from a later frame.
     bool m_flushedBeforeFirstFrame = false;
     GstBuffer* m_candidate = nullptr;  // the last frame held back
+    GstCaps* m_caps = nullptr;         // the decoded frames' caps
+
+    FrameCache m_cache;
+    std::atomic<bool> m_keeping{false};
 
     // Written on the streaming thread (Reset: UI thread, while nothing streams).
     std::atomic<int64_t> m_startOffset{-1};
     std::atomic<int64_t> m_lastFrame{-1};
     std::atomic<int64_t> m_frameDuration{40000000};
+    std::atomic<int64_t> m_decoderNext{-1};
+    std::atomic<bool> m_ended{false};  // the end passed since the last flush
 };
 
 }  // namespace media

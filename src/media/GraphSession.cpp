@@ -367,6 +367,8 @@ GraphSession::Demuxer GraphSession::FindDemuxer() const
             found = Demuxer::ProgramStream;
         else if (name && g_str_equal(name, "rmdemux"))
             found = Demuxer::RealMedia;
+        else if (name && (g_str_equal(name, "qtdemux") || g_str_equal(name, "matroskademux")))
+            found = Demuxer::Indexed;
         any = true;
         g_value_reset(&item);
     }
@@ -411,7 +413,13 @@ bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop)
         return Restart({target, segmentFrom}, audio);
     floor.Arm({target, segmentFrom}, false);
     m_audioFloor.Arm(audio, false);
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    // Paused, the frames before the target are kept for stepping back: the demuxer is sent
+    // to the key frame before the target, so that the decoder hands on every frame from
+    // there (an accurate seek has it drop those before the point sent to) and the floor
+    // keeps those the cache holds. The decode is the same: from that key frame.
+    const bool keyFrame = m_keepingFrames && FindDemuxer() == Demuxer::Indexed && !atTheEnd;
+    const auto flags = static_cast<GstSeekFlags>(
+        GST_SEEK_FLAG_FLUSH | (keyFrame ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE : GST_SEEK_FLAG_ACCURATE));
     // The program stream demuxer ends its segments at its estimate of the duration,
     // which can fall before the last frames: it is told to play to the end.
     const bool toTheEnd = !stop && FindDemuxer() == Demuxer::ProgramStream;
@@ -441,6 +449,39 @@ bool GraphSession::Restart(const FrameFloor::Floor& video, const FrameFloor::Flo
     // The clock that playing again selects is not a change of clock.
     m_clocks = 0;
     return gst_element_set_state(m_pipeline.get(), state) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool GraphSession::Prerolled() const
+{
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    return gst_element_get_state(m_pipeline.get(), &current, &pending, 0) == GST_STATE_CHANGE_SUCCESS &&
+           current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
+}
+
+bool GraphSession::StepWithoutSeek(int64_t target)
+{
+    FrameFloor& floor = m_videoSink->Floor();
+    const std::optional<int64_t> next = floor.DecoderNext();
+    const std::optional<int64_t> duration = Duration();
+    const int64_t frame = floor.FrameDuration();
+    const int64_t tolerance = FrameTolerance(frame);
+    // The decoder's next frame must lie within the duration, or the step would meet the
+    // end instead of a frame (a file whose sound runs on longer can still have none).
+    if (floor.Pending() || !Prerolled() || !next || !duration || *next + frame > *duration + tolerance)
+        return false;
+    if (std::optional<FrameCache::Frame> kept = floor.Cache().At(target, tolerance))
+        floor.ServeNext(*kept);
+    else if (*next <= target + tolerance)
+        floor.ArmForStep(target);  // the frames before the target's pass no further
+    else
+        return false;
+    // One buffer: the sink drops the frame it holds and prerolls on the next one (the
+    // pipeline posts ASYNC_DONE once it holds it).
+    if (gst_element_send_event(m_pipeline.get(), gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE)))
+        return true;
+    floor.CancelStep();
+    return false;
 }
 
 void GraphSession::DumpDot(const char* label)

@@ -94,6 +94,23 @@ public:
     // True unless the last seek's frame is still to come.
     bool FrameSettled() const { return !m_videoSink->Floor().Pending(); }
 
+    // Frame steps while paused, without a seek: the video sink lets go of its frame and
+    // takes the next one the floor hands on, a kept frame or the decoder's next frame at
+    // the target (nanoseconds, counted from the first frame). False, with nothing under
+    // way, when neither can serve: the pipeline is not prerolled, a seek or step is still
+    // under way, the decoder has no frame more, or it is past the target's frame and that
+    // frame is not kept. Afterwards only the video has moved: the sound and the streams
+    // stay where the last seek left them.
+    bool StepWithoutSeek(int64_t target);
+    // While on, the video floor keeps the frames it sees for stepping back (paused);
+    // Forget drops those kept.
+    void KeepFrames(bool keep)
+    {
+        m_keepingFrames = keep;
+        m_videoSink->Floor().SetKeeping(keep);
+    }
+    void ForgetFrames() { m_videoSink->Floor().Cache().Clear(); }
+
     // Counts a new clock; true for every clock after the pipeline's first.
     bool CountNewClock() { return ++m_clocks > 1; }
 
@@ -103,10 +120,13 @@ public:
 private:
     struct BusRelay;
     // The demuxers whose seeks need more than an accurate seek.
-    enum class Demuxer { Unknown, Other, ProgramStream, RealMedia };
+    // Indexed: MP4/MOV and Matroska/WebM, whose key-unit seeks land on the key frame
+    // at or before the point sent to.
+    enum class Demuxer { Unknown, Other, Indexed, ProgramStream, RealMedia };
     Demuxer FindDemuxer() const;
     int64_t StartOffset() const;
     bool Restart(const FrameFloor::Floor& video, const FrameFloor::Floor& audio);
+    bool Prerolled() const;
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer relay);
 
     uint64_t m_generation;
@@ -117,6 +137,7 @@ private:
     std::shared_ptr<BusRelay> m_relay;
     std::shared_ptr<RenderProgress> m_progress;
     mutable Demuxer m_demuxer = Demuxer::Unknown;  // found after the render's preroll
+    bool m_keepingFrames = false;
     unsigned m_clocks = 0;
     unsigned m_dumps = 0;
 };

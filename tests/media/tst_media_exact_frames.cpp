@@ -8,6 +8,7 @@
 #include "media/MediaInit.h"
 
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -35,7 +36,13 @@ public:
             }
             std::lock_guard lock(m_mutex);
             m_indices.push_back(index);
+            m_lastFrame = QByteArray(static_cast<const char*>(buffer), length);
         });
+    }
+    QByteArray lastFrame() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastFrame;
     }
     int count() const
     {
@@ -56,6 +63,49 @@ public:
 private:
     mutable std::mutex m_mutex;  // streaming thread (delivery) and UI thread (test reads)
     std::vector<int> m_indices;
+    QByteArray m_lastFrame;
+};
+
+// One move of a frame hunt and the frame it must show (-1: any, it is not looked at).
+struct Move {
+    enum Kind {
+        SeekTo,      // a paused seek to frame `arg`, or to the stop position for -1
+        Step,        // a step by `arg` (+1, -1), from playing or paused
+        Play,        // continue: the frames that follow start at the frame shown
+        Pause,       // pause while playing, after at least `arg` frames
+        FreshSeek,   // an exact seek to the frame shown: the very same bytes come again
+    };
+    Kind kind;
+    int arg;
+    int frame;
+};
+
+using Hunt = std::vector<Move>;
+
+// Frame hunts on the clips (key frames at 0, 25, 50, ...): steps forward and back
+// across key frames, steps back into frames decoded before a paused seek's target
+// (kept) and into frames before a playing seek (not kept: an exact seek), the first
+// and the last frame, and play after steps.
+const std::vector<std::pair<const char*, Hunt>> kHunts{
+    {"back over a key frame after a paused seek",
+     {{Move::SeekTo, 27, 27}, {Move::Step, -1, 26}, {Move::Step, -1, 25}, {Move::Step, -1, 24},
+      {Move::FreshSeek, 0, 24}, {Move::Step, -1, 23}, {Move::Step, 1, 24}, {Move::Step, 1, 25},
+      {Move::Step, 1, 26}, {Move::Step, 1, 27}, {Move::Step, 1, 28}, {Move::FreshSeek, 0, 28}}},
+    {"forward over a key frame and back",
+     {{Move::SeekTo, 47, 47}, {Move::Step, 1, 48}, {Move::Step, 1, 49}, {Move::Step, 1, 50},
+      {Move::Step, 1, 51}, {Move::FreshSeek, 0, 51}, {Move::Step, -1, 50}, {Move::Step, -1, 49},
+      {Move::FreshSeek, 0, 49}}},
+    {"the first frame",
+     {{Move::SeekTo, 2, 2}, {Move::Step, -1, 1}, {Move::Step, -1, 0}, {Move::Step, -1, 0},
+      {Move::FreshSeek, 0, 0}, {Move::Step, 1, 1}}},
+    {"the last frame",
+     {{Move::SeekTo, -1, kLastFrame}, {Move::Step, 1, kLastFrame}, {Move::Step, -1, kLastFrame - 1},
+      {Move::Step, -1, kLastFrame - 2}, {Move::Step, 1, kLastFrame - 1}, {Move::Step, 1, kLastFrame},
+      {Move::Step, 1, kLastFrame}, {Move::FreshSeek, 0, kLastFrame}}},
+    {"play after steps, steps after play",
+     {{Move::SeekTo, 60, 60}, {Move::Step, -1, 59}, {Move::Step, -1, 58}, {Move::Play, 0, -1},
+      {Move::Pause, 5, -1}, {Move::Step, -1, -1}, {Move::Step, -1, -1}, {Move::FreshSeek, 0, -1},
+      {Move::Step, 1, -1}, {Move::Play, 0, -1}}},
 };
 
 struct Target {
@@ -221,6 +271,109 @@ private slots:
             int64_t position = -1;
             QVERIFY(rig.graph.GetCurrentPosition(position));
             QVERIFY(std::abs(position - expected * kFrameUnits) <= kFrameUnits / 8);
+        }
+    }
+
+    // Frame hunts (kHunts), paused unless a move plays: each move shows its frame and the
+    // position names it; a step from a frame shows the frame next to it; a step's frame is
+    // byte for byte the frame an exact seek to it shows.
+    void hunts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("hunt_");  // in kHunts
+        for (const QString& name : Fixtures::numberedVideos())
+            if (!name.endsWith(QLatin1String(".vob")))  // see steps_data
+                for (size_t n = 0; n < kHunts.size(); ++n)
+                    QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(kHunts[n].first)))
+                        << name << static_cast<int>(n);
+    }
+
+    void hunts()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, hunt_);
+        const Hunt& hunt = kHunts[static_cast<size_t>(hunt_)].second;
+        const QString path = Fixtures::path(file);
+        QVERIFY(!path.isEmpty());
+        mediatest::Rig rig;
+        IndexRecorder indices;
+        indices.Install(rig.grabber);
+        QCOMPARE(rig.open(path), media::RenderResult::Ok);
+        QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0, true, 5000);
+        rig.graph.PauseGraph();
+        const auto settledCount = [&] { return CountOf(rig.receiver.log, QStringLiteral("event PositionSettled")); };
+        // Waits for the request's frame; the index shown, or a negative code.
+        const auto settle = [&](int settled, int before) {
+            if (!QTest::qWaitFor([&] { return settledCount() > settled && indices.count() > before; }, 10000))
+                return -4;
+            return indices.last();
+        };
+        int shown = indices.last();
+        for (size_t n = 0; n < hunt.size(); ++n) {
+            const Move& move = hunt[n];
+            const QString where = QStringLiteral("move %1").arg(n);
+            const int settled = settledCount();
+            const int before = indices.count();
+            const QByteArray bytesBefore = indices.lastFrame();
+            int got = -1;
+            switch (move.kind) {
+                case Move::SeekTo: {
+                    int64_t units = move.arg * kFrameUnits;
+                    if (move.arg < 0)
+                        QVERIFY(rig.graph.GetStopPosition(units));
+                    QVERIFY(rig.graph.SetPositions(units, -1));
+                    got = settle(settled, before);
+                    break;
+                }
+                case Move::FreshSeek:
+                    QVERIFY(rig.graph.SetPositions(shown * kFrameUnits, -1));
+                    got = settle(settled, before);
+                    QVERIFY2(indices.lastFrame() == bytesBefore, qPrintable(where));
+                    break;
+                case Move::Step: {
+                    const bool playing = rig.graph.GetGraphState() == GraphState::Playing;
+                    QVERIFY(rig.graph.StepFrame(move.arg));
+                    got = settle(settled, before);
+                    QCOMPARE(rig.graph.GetGraphState(), GraphState::Paused);
+                    // From playing, the frame shown when the step came is the one it starts from.
+                    if (!playing && move.frame < 0)
+                        QVERIFY2(got == std::clamp(shown + move.arg, 0, kLastFrame),
+                                 qPrintable(QStringLiteral("%1: %2 after %3").arg(where).arg(got).arg(shown)));
+                    break;
+                }
+                case Move::Play: {
+                    QVERIFY(rig.graph.PlayGraph());
+                    // The frames from here on run on from the frame shown (or show it again first).
+                    QTRY_VERIFY_WITH_TIMEOUT(indices.count() > before + 3, 10000);
+                    const int first = indices.at(before) == shown ? before + 1 : before;
+                    QVERIFY2(indices.at(first) == shown + 1, qPrintable(QStringLiteral("%1: %2 after %3")
+                                                                             .arg(where)
+                                                                             .arg(indices.at(first))
+                                                                             .arg(shown)));
+                    QVERIFY(indices.at(first + 1) == shown + 2);
+                    got = indices.last();
+                    break;
+                }
+                case Move::Pause:
+                    QTRY_VERIFY_WITH_TIMEOUT(indices.count() > before + move.arg, 10000);
+                    rig.graph.PauseGraph();
+                    QTRY_COMPARE_WITH_TIMEOUT(rig.graph.GetGraphState(), GraphState::Paused, 5000);
+                    QTest::qWait(100);  // the pause's frame, if any
+                    got = indices.last();
+                    break;
+            }
+            QVERIFY2(got >= 0, qPrintable(QStringLiteral("%1: code %2").arg(where).arg(got)));
+            if (move.frame >= 0)
+                QVERIFY2(got == move.frame,
+                         qPrintable(QStringLiteral("%1: frame %2, expected %3").arg(where).arg(got).arg(move.frame)));
+            shown = got;
+            if (move.kind != Move::Play && move.kind != Move::Pause) {
+                // Paused: the position names the frame shown.
+                int64_t position = -1;
+                QVERIFY(rig.graph.GetCurrentPosition(position));
+                QVERIFY2(std::abs(position - shown * kFrameUnits) <= kFrameUnits / 8,
+                         qPrintable(QStringLiteral("%1: position %2").arg(where).arg(position)));
+            }
         }
     }
 };
