@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Seek and frame-step latency in the real window (Xvfb, xcb) against a plain playbin's
 # accurate seek on the same file in the same run. The file: 20 s of moving 1080p30
-# H.264 (4:2:0, x264's medium preset, three B-frames, a key frame every 250 frames: frames 0,
+# H.264 (4:2:0, x264's medium preset, three B-frames, no scene-cut key frames: a key frame every 250 frames: frames 0,
 # 250 and 500) with AAC sound. Targets: frames 249 and 499 (249 after a key frame), 125,
 # 375, 260, 30; each seek is followed by STEPS steps forward, a seek back to it and
 # STEPS steps back.
@@ -18,7 +18,7 @@ video=$cache/1080p30-gop250.mp4
 if [ ! -s "$video" ]; then
   gst-launch-1.0 -q -e videotestsrc num-buffers=600 pattern=smpte horizontal-speed=4 \
     ! video/x-raw,width=1920,height=1080,framerate=30/1 ! videoconvert ! video/x-raw,format=I420 \
-    ! x264enc speed-preset=medium bframes=3 key-int-max=250 bitrate=8000 threads=4 ! h264parse \
+    ! x264enc speed-preset=medium bframes=3 key-int-max=250 option-string=scenecut=0 bitrate=8000 threads=4 ! h264parse \
     ! mp4mux name=mux ! filesink location="$video.part" \
     audiotestsrc num-buffers=938 samplesperbuffer=1024 wave=sine ! audio/x-raw,rate=48000,channels=2 \
     ! audioconvert ! avenc_aac ! mux.

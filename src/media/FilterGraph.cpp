@@ -293,13 +293,18 @@ bool TFilterGraph::GetStopPosition(int64_t& position) const
 
 bool TFilterGraph::SetPositions(int64_t current, int64_t stop)
 {
+    return Seek(current, stop, false);
+}
+
+bool TFilterGraph::Seek(int64_t current, int64_t stop, bool keepBefore)
+{
     if (!m_session)
         return false;
     int64_t present = -1;
     const bool stopChanges = stop >= 0 && !(GetStopPosition(present) && present == stop);
     const bool sought =
         m_session->Seek(std::max<int64_t>(current, 0) * kNanosecondsPerUnit,
-                        stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt);
+                        stopChanges ? std::optional<int64_t>(stop * kNanosecondsPerUnit) : std::nullopt, keepBefore);
     if (sought && stopChanges)
         m_stopPosition = stop;
     if (sought) {
@@ -328,7 +333,8 @@ bool TFilterGraph::StepFrame(int direction)
         m_videoAhead = true;
         return true;
     }
-    return SetPositions(target / kNanosecondsPerUnit, -1);
+    // A step back that finds its frame not kept keeps the frames before it for the next ones.
+    return Seek(target / kNanosecondsPerUnit, -1, direction < 0 && !playing);
 }
 
 TFilterGraph::Inspection TFilterGraph::Inspect() const

@@ -115,6 +115,7 @@ private:
     void NotifyEvent(GraphEventCode code);
     void OnBusNotice(const BusNotice& notice);
     void ApplyVolume();
+    bool Seek(int64_t current, int64_t stop, bool keepBefore);
     void FinishRender(bool rendered);
     void WatchRender();
     void DumpGraph(const char* label);

@@ -380,7 +380,7 @@ GraphSession::Demuxer GraphSession::FindDemuxer() const
     return found;
 }
 
-bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop)
+bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop, bool keepBefore)
 {
     FrameFloor& floor = m_videoSink->Floor();
     const int64_t offset = StartOffset();
@@ -413,11 +413,7 @@ bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop)
         return Restart({target, segmentFrom}, audio);
     floor.Arm({target, segmentFrom}, false);
     m_audioFloor.Arm(audio, false);
-    // Paused, the frames before the target are kept for stepping back: the demuxer is sent
-    // to the key frame before the target, so that the decoder hands on every frame from
-    // there (an accurate seek has it drop those before the point sent to) and the floor
-    // keeps those the cache holds. The decode is the same: from that key frame.
-    const bool keyFrame = m_keepingFrames && FindDemuxer() == Demuxer::Indexed && !atTheEnd;
+    const bool keyFrame = keepBefore && m_keepingFrames && FindDemuxer() == Demuxer::Indexed && !atTheEnd;
     const auto flags = static_cast<GstSeekFlags>(
         GST_SEEK_FLAG_FLUSH | (keyFrame ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE : GST_SEEK_FLAG_ACCURATE));
     // The program stream demuxer ends its segments at its estimate of the duration,

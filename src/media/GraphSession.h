@@ -84,8 +84,13 @@ public:
     std::optional<int64_t> Position() const;
     // A flushing seek that shows the frame at start (the last frame whose time is at or
     // before it; the last frame for a start at or past the end); stop is left as it is
-    // when absent.
-    bool Seek(int64_t start, std::optional<int64_t> stop);
+    // when absent. With `keepBefore`, while frames are kept (paused), an MP4/MOV or
+    // Matroska/WebM demuxer is sent to the key frame before the target, so that every
+    // frame from there reaches the floor and those within the cache's bound before the
+    // target are kept (an accurate seek has the decoder drop them unseen, and skip
+    // decoding some): slower than an accurate seek, for a step back that finds its frame
+    // not kept.
+    bool Seek(int64_t start, std::optional<int64_t> stop, bool keepBefore = false);
 
     // The time of the frame the grabber and the preview hold, counted from the first
     // frame; the duration of one frame.
