@@ -96,8 +96,13 @@ public:
     // frame; the duration of one frame.
     std::optional<int64_t> ShownFrame() const { return m_videoSink->Floor().LastFrame(); }
     int64_t FrameDuration() const { return m_videoSink->Floor().FrameDuration(); }
-    // True unless the last seek's frame is still to come.
-    bool FrameSettled() const { return !m_videoSink->Floor().Pending(); }
+    // True unless the last seek's or step's frame is still to come; paused, also while
+    // the sinks are still to preroll on it (a notice of an earlier preroll can come
+    // while its frame is on its way from the floor to the grabber).
+    bool FrameSettled() const
+    {
+        return !m_videoSink->Floor().Pending() && (TargetState() != GST_STATE_PAUSED || Prerolled());
+    }
 
     // Frame steps while paused, without a seek: the video sink lets go of its frame and
     // takes the next one the floor hands on, a kept frame or the decoder's next frame at
