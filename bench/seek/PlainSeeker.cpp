@@ -26,9 +26,7 @@ PlainSeeker::PlainSeeker()
     GstElement* audio = gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "frames");
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_preroll = [](GstAppSink* appSink, gpointer self) {
-        return OnPreroll(GST_ELEMENT(appSink), self);
-    };
+    callbacks.new_preroll = [](GstAppSink* appSink, gpointer self) { return OnPreroll(GST_ELEMENT(appSink), self); };
     callbacks.new_sample = [](GstAppSink* appSink, gpointer) {
         GstSample* sample = gst_app_sink_pull_sample(appSink);
         if (sample)

@@ -86,7 +86,8 @@ bool FrameCache::Farthest(int64_t focus, int64_t start) const
     if (m_frames.empty())
         return false;
     const int64_t distance = std::abs(start - focus);
-    return distance >= std::abs(m_frames.begin()->first - focus) && distance >= std::abs(m_frames.rbegin()->first - focus);
+    return distance >= std::abs(m_frames.begin()->first - focus) &&
+           distance >= std::abs(m_frames.rbegin()->first - focus);
 }
 
 FrameCache::Frame FrameCache::Ref(const std::map<int64_t, Entry>::const_iterator& found)

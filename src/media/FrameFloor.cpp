@@ -313,7 +313,6 @@ GstPadProbeReturn FrameFloor::OnBuffer(GstPadProbeInfo* info)
     return GST_PAD_PROBE_OK;
 }
 
-
 // While keeping: a copy of the frame for stepping back; while armed, only the frames the
 // cache's bound holds before the target (the others would go again at once).
 void FrameFloor::KeepFrame(GstBuffer* buffer, int64_t start, int64_t duration, std::optional<int64_t> target)

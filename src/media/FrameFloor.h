@@ -96,10 +96,7 @@ public:
     // Where the next frame from the decoder starts: the end of the last one the floor
     // saw, shown or not (counted from the first frame); none after a flush, and none once
     // the stream has ended.
-    std::optional<int64_t> DecoderNext() const
-    {
-        return m_ended.load() ? std::nullopt : Known(m_decoderNext.load());
-    }
+    std::optional<int64_t> DecoderNext() const { return m_ended.load() ? std::nullopt : Known(m_decoderNext.load()); }
 
 private:
     static GstPadProbeReturn OnPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
@@ -121,8 +118,8 @@ private:
     // Threads that meet here: the UI thread (Arm, Disarm, Pending) and the streaming
     // thread (the probe). Never held while anything is pushed.
     mutable std::mutex m_mutex;
-    std::optional<Floor> m_pending;  // armed at the next flush's end
-    std::optional<Floor> m_armed;    // in force
+    std::optional<Floor> m_pending;            // armed at the next flush's end
+    std::optional<Floor> m_armed;              // in force
     std::optional<FrameCache::Frame> m_serve;  // replaces the next frame (holds a reference)
 
     const Kind m_kind;

@@ -69,11 +69,11 @@ private:
 // One move of a frame hunt and the frame it must show (-1: any, it is not looked at).
 struct Move {
     enum Kind {
-        SeekTo,      // a paused seek to frame `arg`, or to the stop position for -1
-        Step,        // a step by `arg` (+1, -1), from playing or paused
-        Play,        // continue: the frames that follow start at the frame shown
-        Pause,       // pause while playing, after at least `arg` frames
-        FreshSeek,   // an exact seek to the frame shown: the very same bytes come again
+        SeekTo,     // a paused seek to frame `arg`, or to the stop position for -1
+        Step,       // a step by `arg` (+1, -1), from playing or paused
+        Play,       // continue: the frames that follow start at the frame shown
+        Pause,      // pause while playing, after at least `arg` frames
+        FreshSeek,  // an exact seek to the frame shown: the very same bytes come again
     };
     Kind kind;
     int arg;
@@ -88,24 +88,55 @@ using Hunt = std::vector<Move>;
 // and the last frame, and play after steps.
 const std::vector<std::pair<const char*, Hunt>> kHunts{
     {"back over a key frame after a paused seek",
-     {{Move::SeekTo, 27, 27}, {Move::Step, -1, 26}, {Move::Step, -1, 25}, {Move::Step, -1, 24},
-      {Move::FreshSeek, 0, 24}, {Move::Step, -1, 23}, {Move::Step, 1, 24}, {Move::Step, 1, 25},
-      {Move::Step, 1, 26}, {Move::Step, 1, 27}, {Move::Step, 1, 28}, {Move::FreshSeek, 0, 28}}},
+     {{Move::SeekTo, 27, 27},
+      {Move::Step, -1, 26},
+      {Move::Step, -1, 25},
+      {Move::Step, -1, 24},
+      {Move::FreshSeek, 0, 24},
+      {Move::Step, -1, 23},
+      {Move::Step, 1, 24},
+      {Move::Step, 1, 25},
+      {Move::Step, 1, 26},
+      {Move::Step, 1, 27},
+      {Move::Step, 1, 28},
+      {Move::FreshSeek, 0, 28}}},
     {"forward over a key frame and back",
-     {{Move::SeekTo, 47, 47}, {Move::Step, 1, 48}, {Move::Step, 1, 49}, {Move::Step, 1, 50},
-      {Move::Step, 1, 51}, {Move::FreshSeek, 0, 51}, {Move::Step, -1, 50}, {Move::Step, -1, 49},
+     {{Move::SeekTo, 47, 47},
+      {Move::Step, 1, 48},
+      {Move::Step, 1, 49},
+      {Move::Step, 1, 50},
+      {Move::Step, 1, 51},
+      {Move::FreshSeek, 0, 51},
+      {Move::Step, -1, 50},
+      {Move::Step, -1, 49},
       {Move::FreshSeek, 0, 49}}},
     {"the first frame",
-     {{Move::SeekTo, 2, 2}, {Move::Step, -1, 1}, {Move::Step, -1, 0}, {Move::Step, -1, 0},
-      {Move::FreshSeek, 0, 0}, {Move::Step, 1, 1}}},
+     {{Move::SeekTo, 2, 2},
+      {Move::Step, -1, 1},
+      {Move::Step, -1, 0},
+      {Move::Step, -1, 0},
+      {Move::FreshSeek, 0, 0},
+      {Move::Step, 1, 1}}},
     {"the last frame",
-     {{Move::SeekTo, -1, kLastFrame}, {Move::Step, 1, kLastFrame}, {Move::Step, -1, kLastFrame - 1},
-      {Move::Step, -1, kLastFrame - 2}, {Move::Step, 1, kLastFrame - 1}, {Move::Step, 1, kLastFrame},
-      {Move::Step, 1, kLastFrame}, {Move::FreshSeek, 0, kLastFrame}}},
+     {{Move::SeekTo, -1, kLastFrame},
+      {Move::Step, 1, kLastFrame},
+      {Move::Step, -1, kLastFrame - 1},
+      {Move::Step, -1, kLastFrame - 2},
+      {Move::Step, 1, kLastFrame - 1},
+      {Move::Step, 1, kLastFrame},
+      {Move::Step, 1, kLastFrame},
+      {Move::FreshSeek, 0, kLastFrame}}},
     {"play after steps, steps after play",
-     {{Move::SeekTo, 60, 60}, {Move::Step, -1, 59}, {Move::Step, -1, 58}, {Move::Play, 0, -1},
-      {Move::Pause, 5, -1}, {Move::Step, -1, -1}, {Move::Step, -1, -1}, {Move::FreshSeek, 0, -1},
-      {Move::Step, 1, -1}, {Move::Play, 0, -1}}},
+     {{Move::SeekTo, 60, 60},
+      {Move::Step, -1, 59},
+      {Move::Step, -1, 58},
+      {Move::Play, 0, -1},
+      {Move::Pause, 5, -1},
+      {Move::Step, -1, -1},
+      {Move::Step, -1, -1},
+      {Move::FreshSeek, 0, -1},
+      {Move::Step, 1, -1},
+      {Move::Play, 0, -1}}},
 };
 
 struct Target {
@@ -346,10 +377,9 @@ private slots:
                     // The frames from here on run on from the frame shown (or show it again first).
                     QTRY_VERIFY_WITH_TIMEOUT(indices.count() > before + 3, 10000);
                     const int first = indices.at(before) == shown ? before + 1 : before;
-                    QVERIFY2(indices.at(first) == shown + 1, qPrintable(QStringLiteral("%1: %2 after %3")
-                                                                             .arg(where)
-                                                                             .arg(indices.at(first))
-                                                                             .arg(shown)));
+                    QVERIFY2(
+                        indices.at(first) == shown + 1,
+                        qPrintable(QStringLiteral("%1: %2 after %3").arg(where).arg(indices.at(first)).arg(shown)));
                     QVERIFY(indices.at(first + 1) == shown + 2);
                     got = indices.last();
                     break;
