@@ -108,13 +108,4 @@ std::optional<FrameCache::Frame> FrameCache::At(int64_t time, int64_t tolerance)
     return Ref(found);
 }
 
-std::optional<FrameCache::Frame> FrameCache::After(int64_t start, int64_t duration, int64_t tolerance) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto found = m_frames.upper_bound(start + tolerance);
-    if (found == m_frames.end() || std::abs(found->first - (start + duration)) > tolerance)
-        return std::nullopt;
-    return Ref(found);
-}
-
 }  // namespace media

@@ -40,8 +40,6 @@ public:
     // The kept frame that a seek to `time` shows: the last one starting at or before it,
     // unless that one ends at or before it (within `tolerance`).
     std::optional<Frame> At(int64_t time, int64_t tolerance) const;
-    // The kept frame that starts where the frame at `start` lasting `duration` ends.
-    std::optional<Frame> After(int64_t start, int64_t duration, int64_t tolerance) const;
     void Clear();
     size_t Bytes() const;
     size_t Count() const;
@@ -57,8 +55,8 @@ private:
     void ClearLocked();
 
     const size_t m_bound;
-    // Threads that meet here: the streaming thread (Keep, After) and the UI thread
-    // (At, Clear). Nothing is pushed or waited for under it; copies are made outside it.
+    // Threads that meet here: the streaming thread (Keep) and the UI thread (At,
+    // Clear). Nothing is pushed or waited for under it; copies are made outside it.
     mutable std::mutex m_mutex;
     std::map<int64_t, Entry> m_frames;
     GstCaps* m_caps = nullptr;  // the kept frames' caps

@@ -1,6 +1,5 @@
-// The cache of decoded frames kept for stepping back: which frame a time finds, which
-// frame follows, what the byte bound lets go (the farthest from the focus, never past
-// the bound), that a kept frame is a copy, and that other caps clear it.
+// The cache of decoded frames kept for stepping back: which frame a time finds, what the byte bound lets go (the
+// farthest from the focus, never past the bound), that a kept frame is a copy, and that other caps clear it.
 #include "media/FrameCache.h"
 
 #include <QTest>
@@ -60,24 +59,22 @@ private slots:
     void lookups_data()
     {
         QTest::addColumn<int64_t>("time");
-        QTest::addColumn<int>("at");     // the frame At finds, -1 none
-        QTest::addColumn<int>("after");  // the frame After finds for the frame at `at`, -1 none
-        QTest::newRow("a frame's start") << 12 * kFrame << 12 << 13;
-        QTest::newRow("inside a frame") << 12 * kFrame + kFrame / 2 << 12 << 13;
-        QTest::newRow("a rounding before the next frame") << 13 * kFrame - 10 << 13 << 14;
-        QTest::newRow("the first kept") << 10 * kFrame << 10 << 11;
-        QTest::newRow("the last kept: nothing after it") << 29 * kFrame + 1 << 29 << -1;
-        QTest::newRow("before the first kept") << 9 * kFrame + kFrame / 2 << -1 << -1;
-        QTest::newRow("after the last kept") << 30 * kFrame + kFrame / 2 << -1 << -1;
-        QTest::newRow("in the gap") << 20 * kFrame + kFrame / 2 << -1 << -1;
-        QTest::newRow("the frame before the gap: none follows") << 19 * kFrame << 19 << -1;
+        QTest::addColumn<int>("at");  // the frame At finds, -1 none
+        QTest::newRow("a frame's start") << 12 * kFrame << 12;
+        QTest::newRow("inside a frame") << 12 * kFrame + kFrame / 2 << 12;
+        QTest::newRow("a rounding before the next frame") << 13 * kFrame - 10 << 13;
+        QTest::newRow("the first kept") << 10 * kFrame << 10;
+        QTest::newRow("the last kept") << 29 * kFrame + 1 << 29;
+        QTest::newRow("before the first kept") << 9 * kFrame + kFrame / 2 << -1;
+        QTest::newRow("after the last kept") << 30 * kFrame + kFrame / 2 << -1;
+        QTest::newRow("in the gap") << 20 * kFrame + kFrame / 2 << -1;
+        QTest::newRow("the frame before the gap") << 19 * kFrame + kFrame / 2 << 19;
     }
 
     void lookups()
     {
         QFETCH(int64_t, time);
         QFETCH(int, at);
-        QFETCH(int, after);
         FrameCache cache(100 * kBytes);
         GstCaps* caps = Caps(2);
         KeepFrames(cache, caps, 10, 19, 19);
@@ -86,10 +83,8 @@ private slots:
         std::optional<FrameCache::Frame> found = cache.At(time, tolerance);
         const int64_t start = found ? found->start : 0;
         QCOMPARE(FillOf(found), at);
-        if (at >= 0) {
+        if (at >= 0)
             QCOMPARE(start, at * kFrame);
-            QCOMPARE(FillOf(cache.After(start, kFrame, tolerance)), after);
-        }
         gst_caps_unref(caps);
     }
 
