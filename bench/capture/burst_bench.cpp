@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     std::mutex framesMutex;  // streaming thread (frame times) and UI thread (read at the end)
     std::vector<int64_t> frameTimes;
     frameTimes.reserve(4000);
-    w.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const void* b, int32_t n) {
-        w.SampleGrabberBuffer(s, t, b, n);
+    w.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const media::FrameBuffer& b) {
+        w.SampleGrabberBuffer(s, t, b);
         std::lock_guard<std::mutex> lock(framesMutex);
         frameTimes.push_back(clock.nsecsElapsed());
     });

@@ -49,9 +49,9 @@ int main(int argc, char** argv)
     if (frameSink) {
         picture.resize(507, 418);
         picture.show();
-        grabber.SetOnBuffer([&picture](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+        grabber.SetOnBuffer([&picture](media::TSampleGrabber* sender, double, const media::FrameBuffer& buffer) {
             picture::CanvasLock lock(picture.bitmap().canvas());
-            sender->CopyFrameToBitmap(&picture.bitmap(), buffer, length);
+            sender->CopyFrameToBitmap(&picture.bitmap(), buffer);
         });
     }
     graph.AddNoticeReceiver(&end);

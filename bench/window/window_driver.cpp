@@ -72,11 +72,11 @@ int main(int argc, char** argv)
         // when the picture area's image is another one after the sink ran.
         std::atomic<uint64_t> grabbed{0};
         std::atomic<uint64_t> installed{0};
-        frmMain.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const void* b, int32_t n) {
+        frmMain.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const media::FrameBuffer& b) {
             picture::Bitmap& bitmap = frmMain.Image->bitmap();
             picture::CanvasLock lock(bitmap.canvas());  // re-entrant: the sink takes it again
             const picture::FrameImage* before = bitmap.image().get();
-            frmMain.SampleGrabberBuffer(s, t, b, n);
+            frmMain.SampleGrabberBuffer(s, t, b);
             grabbed.fetch_add(1, std::memory_order_relaxed);
             if (bitmap.image().get() != before)
                 installed.fetch_add(1, std::memory_order_relaxed);

@@ -26,9 +26,10 @@ EncodePool::~EncodePool()
     Finish();
 }
 
-bool EncodePool::Submit(Image image, QString path)
+bool EncodePool::Submit(Image image, Planar planar, QString path)
 {
-    const size_t bytes = image ? image->sizeImage : 0;
+    // A frame to convert counts as the image it becomes.
+    const size_t bytes = image ? image->sizeImage : planar ? planar->format.sizeImage : 0;
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] {
@@ -37,7 +38,7 @@ bool EncodePool::Submit(Image image, QString path)
         });
         if (!m_cancelled && !m_failure && !m_closed) {
             m_queuedBytes += bytes;
-            m_queue.push_back(Job{std::move(image), std::move(path)});
+            m_queue.push_back(Job{std::move(image), std::move(planar), std::move(path), bytes});
             m_work.notify_one();
             return true;
         }
@@ -104,7 +105,7 @@ void EncodePool::Run()
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
-            m_queuedBytes -= job.image ? job.image->sizeImage : 0;
+            m_queuedBytes -= job.bytes;
             ++m_busy;
         }
         m_room.notify_one();
@@ -144,6 +145,12 @@ void EncodePool::Run()
 
 void EncodePool::Write(Job& job)
 {
+    if (!job.image && job.planar) {
+        job.image = picture::ConvertPlanarFrame(*job.planar);
+        job.planar.reset();  // the decoder's buffer goes back at once
+        if (!job.image)
+            throw AppError(QStringLiteral("Stream write error"));
+    }
     if (m_format == picture::PictureFormat::Bmp && !m_squarePixels) {
         picture::WriteBmpFile(job.path, job.image.get());
         return;

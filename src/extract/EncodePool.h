@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/FrameImage.h"
+#include "picture/PlanarFrame.h"
 #include "picture/PictureFormat.h"
 
 #include <QString>
@@ -27,6 +28,8 @@ public:
     static constexpr size_t kMaxQueuedBytes = size_t{96} << 20;
 
     using Image = std::shared_ptr<const picture::FrameImage>;
+    // A frame still to be converted; the pool's thread converts it before encoding.
+    using Planar = std::shared_ptr<const picture::PlanarFrame>;
     // Drops a frame reference where the frame's owner wants it dropped (under its lock).
     using Release = std::function<void(Image&)>;
 
@@ -36,9 +39,10 @@ public:
     EncodePool(const EncodePool&) = delete;
     EncodePool& operator=(const EncodePool&) = delete;
 
-    // Queues one picture; waits for room. False (and the frame released) once the pool
-    // is cancelled or a picture failed. Called by one producer thread.
-    bool Submit(Image image, QString path);
+    // Queues one picture, given as its image or, when `image` is null, as the planes
+    // to convert; waits for room. False (and the frame released) once the pool is
+    // cancelled or a picture failed. Called by one producer thread.
+    bool Submit(Image image, Planar planar, QString path);
 
     // Drops the queued pictures and lets a waiting Submit return; pictures being
     // written are completed. Any thread.
@@ -59,7 +63,9 @@ public:
 private:
     struct Job {
         Image image;
+        Planar planar;
         QString path;
+        size_t bytes = 0;  // counted against kMaxQueuedBytes
     };
     void Run();
     void Write(Job& job);

@@ -57,9 +57,10 @@ public:
         m_frames.store(frame.index + 1, std::memory_order_relaxed);
         m_position.store(frame.time, std::memory_order_relaxed);
         bool more = true;
-        if (m_pending.image)
+        if (m_pending.Holds())
             more = Decide(frame.time);
         m_reader.Release(m_pending.image);
+        m_pending.planar.reset();
         m_pending = std::move(frame);
         return more && !m_selection.Complete();
     }
@@ -67,9 +68,10 @@ public:
     // The stream ended: the last frame is decided.
     void End()
     {
-        if (m_pending.image)
+        if (m_pending.Holds())
             Decide(std::nullopt);
         m_reader.Release(m_pending.image);
+        m_pending.planar.reset();
     }
 
     int64_t Frames() const { return m_frames.load(std::memory_order_relaxed); }
@@ -81,6 +83,13 @@ private:
     bool Decide(std::optional<int64_t> next)
     {
         const int copies = m_selection.Take(m_pending.index, m_pending.time, next);
+        // Comparing needs the pixels here; otherwise the pool's threads convert.
+        if (copies > 0 && m_skipDuplicates && !m_pending.image) {
+            m_pending.image = picture::ConvertPlanarFrame(*m_pending.planar);
+            m_pending.planar.reset();
+            if (!m_pending.image)
+                return false;
+        }
         for (int i = 0; i < copies; ++i) {
             if (m_skipDuplicates && m_lastWritten && SamePicture(*m_lastWritten, *m_pending.image)) {
                 ++m_duplicates;
@@ -92,7 +101,7 @@ private:
                 m_reader.Release(m_lastWritten);
                 m_lastWritten = m_pending.image;
             }
-            if (!m_pool.Submit(m_pending.image, m_names.Path(m_ordinal++)))
+            if (!m_pool.Submit(m_pending.image, m_pending.planar, m_names.Path(m_ordinal++)))
                 return false;
         }
         return true;

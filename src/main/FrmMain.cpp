@@ -141,8 +141,8 @@ void TFrmMain::BindEvents()
 
     // Frame by frame: the window's keys (the picture area's menu has the steps too).
     new FrameKeys(this, [this](FrameKey key) { ui::Guarded([&] { FrameKeyPress(key); }); });
-    SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
-        SampleGrabberBuffer(sender, time, buffer, length);
+    SampleGrabber->SetOnBuffer([this](media::TSampleGrabber* sender, double time, const media::FrameBuffer& buffer) {
+        SampleGrabberBuffer(sender, time, buffer);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/FrameBuffer.h"
+
 #include <QPointer>
 #include <QScreen>
 #include <QString>
@@ -135,7 +137,7 @@ public:
     void spStartNumChange();
     void spNumLenChange();
     void dstbPositionTimer(uint32_t CurrentPos, uint32_t StopPos);
-    void SampleGrabberBuffer(media::TSampleGrabber* sender, double SampleTime, const void* pBuffer, int32_t BufferLen);
+    void SampleGrabberBuffer(media::TSampleGrabber* sender, double SampleTime, const picture::FrameBuffer& pBuffer);
     void Timer1Timer();
     void actCopyPictureClick();
     void actPicFormatClick();

@@ -46,10 +46,10 @@ int32_t TickNumber(int32_t start, int32_t count)
 }  // namespace
 
 // Streaming thread. Touches only the picture area, under the canvas lock (in the sink).
-void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* sender, double /*SampleTime*/, const void* pBuffer,
-                                   int32_t BufferLen)
+void TFrmMain::SampleGrabberBuffer(media::TSampleGrabber* sender, double /*SampleTime*/,
+                                   const picture::FrameBuffer& pBuffer)
 {
-    Image->frameSink().Take(sender->GetConnectedMediaType(), pBuffer, BufferLen);
+    Image->frameSink().Take(sender->GetConnectedMediaType(), pBuffer);
 }
 
 QString TFrmMain::BuildPictureFileName(int32_t number) const

@@ -45,8 +45,8 @@ FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber
                  m_pipeline->sink.get(), nullptr);
     LimitDecoderThreads(m_pipeline->playbin.get(), &m_decoderThreads);
     m_pipeline->videoSink->Connect(m_grabber.get(), nullptr);
-    m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length) {
-        OnBuffer(grabber, sampleTime, buffer, length);
+    m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const picture::FrameBuffer& buffer) {
+        OnBuffer(grabber, sampleTime, buffer);
     });
 }
 
@@ -67,14 +67,23 @@ void FrameReader::Release(std::shared_ptr<const picture::FrameImage>& image)
 }
 
 // Streaming thread, inside the grabber's critical section.
-void FrameReader::OnBuffer(TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length)
+void FrameReader::OnBuffer(TSampleGrabber* grabber, double sampleTime, const picture::FrameBuffer& buffer)
 {
     if (m_enough.load(std::memory_order_acquire) || !m_handler)
         return;
     ReadFrame frame;
-    {
+    // A YUV frame is held as it is: whoever keeps it converts it, off this thread.
+    if (buffer.planes && buffer.hold) {
+        if (const std::optional<ConnectedFormat> format = grabber->GetConnectedMediaType()) {
+            auto planar = std::make_shared<picture::PlanarFrame>();
+            planar->format = *format;
+            if (buffer.hold(planar->planes, planar->owner))
+                frame.planar = std::move(planar);
+        }
+    }
+    if (!frame.planar) {
         picture::CanvasLock lock(m_bitmap.canvas());
-        if (!grabber->CopyFrameToBitmap(&m_bitmap, buffer, length))
+        if (!grabber->CopyFrameToBitmap(&m_bitmap, buffer))
             return;
         frame.image = m_bitmap.image();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Bitmap.h"
+#include "picture/PlanarFrame.h"
 
 #include <QString>
 #include <atomic>
@@ -16,9 +17,13 @@ class TSampleGrabber;
 
 // One decoded frame as the window's grabber sees it: the same conversion (24-bit BGR,
 // bottom-up rows) and the same frame copy, so a BMP written from `image` equals the
-// window's save of that frame.
+// window's save of that frame. A YUV frame comes unconverted, as `planar` (the
+// decoder's own buffer, held): picture::ConvertPlanarFrame makes its image, on
+// whichever thread wants it, with the frame copy's conversion.
 struct ReadFrame {
     std::shared_ptr<const picture::FrameImage> image;
+    std::shared_ptr<const picture::PlanarFrame> planar;
+    bool Holds() const { return image || planar; }
     int64_t index = 0;  // 0 for the first frame of the file
     int64_t time = 0;   // nanoseconds after the first frame
 };
@@ -72,7 +77,7 @@ public:
 
 private:
     struct Pipeline;
-    void OnBuffer(TSampleGrabber* grabber, double sampleTime, const void* buffer, int32_t length);
+    void OnBuffer(TSampleGrabber* grabber, double sampleTime, const picture::FrameBuffer& buffer);
 
     std::unique_ptr<Pipeline> m_pipeline;
     std::unique_ptr<TSampleGrabber> m_grabber;

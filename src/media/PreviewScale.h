@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/YuvToBgr.h"
+
 #include <QImage>
 #include <QSize>
 #include <cstdint>
@@ -21,5 +23,11 @@ struct BottomUpBgrFrame {
 // right side up, as an RGB32 image. A null image when the frame or the target is
 // empty or the buffer is shorter than the rows it claims.
 QImage StretchBottomUpBgr(const BottomUpBgrFrame& frame, QSize target);
+
+// The same stretch straight from a YUV frame's planes: only the target's pixels are
+// converted, each exactly as the frame copy converts it, so the result equals
+// StretchBottomUpBgr of the converted frame. A null image when the frame or the
+// target is empty.
+QImage StretchYuvPlanes(const picture::YuvPlanes& frame, QSize target);
 
 }  // namespace media

@@ -13,9 +13,9 @@ void TSampleGrabber::SetOnBuffer(BufferHandler handler)
     m_onBuffer = std::move(handler);
 }
 
-bool TSampleGrabber::CopyFrameToBitmap(picture::Bitmap* bitmap, const void* buffer, int32_t length)
+bool TSampleGrabber::CopyFrameToBitmap(picture::Bitmap* bitmap, const FrameBuffer& buffer)
 {
-    return picture::CopyFrameToBitmap(bitmap, GetConnectedMediaType(), buffer, length);
+    return picture::CopyFrameToBitmap(bitmap, GetConnectedMediaType(), buffer);
 }
 
 void TSampleGrabber::SetConnectedFormat(std::optional<ConnectedFormat> format)
@@ -30,13 +30,13 @@ std::optional<ConnectedFormat> TSampleGrabber::GetConnectedMediaType() const
     return m_format;
 }
 
-void TSampleGrabber::DeliverFrame(double sampleTime, const void* buffer, int32_t length)
+void TSampleGrabber::DeliverFrame(double sampleTime, const FrameBuffer& buffer)
 {
     std::lock_guard lock(m_callbackMutex);
     if (!m_attached || !m_onBuffer)
         return;
     try {
-        m_onBuffer(this, sampleTime, buffer, length);
+        m_onBuffer(this, sampleTime, buffer);
     } catch (...) {
         // Nothing crosses into the streaming thread: a failing frame is dropped.
     }

@@ -3,21 +3,26 @@
 #include "media/PreviewScale.h"
 #include "media/RowFlip.h"
 #include "media/SampleGrabber.h"
+#include "media/VideoPlanes.h"
 #include "media/VideoRenderer.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 namespace media {
 
 namespace {
 
-// The colour conversion runs on several threads (at least two, at most four).
+// A conversion videoconvert still makes (a decoder format the frame copy does not
+// convert itself) runs on several threads (at least two, at most four).
 unsigned ConversionThreads()
 {
     return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
 }
 
+// The connected format of frames in `info`: bottom-up 24-bit BGR rows, whether the
+// frames come as BGR or as YUV planes that the frame copy converts to it.
 ConnectedFormat FormatOf(const GstVideoInfo& info)
 {
     ConnectedFormat format;
@@ -28,8 +33,10 @@ ConnectedFormat FormatOf(const GstVideoInfo& info)
     format.height = GST_VIDEO_INFO_HEIGHT(&info);  // positive: bottom-up rows
     format.bitCount = 24;
     format.compression = 0;
-    format.sizeImage = static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) *
-                       static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
+    const auto rowBytes = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGR
+                              ? static_cast<uint32_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0))
+                              : static_cast<uint32_t>(picture::BgrRowBytes(GST_VIDEO_INFO_WIDTH(&info)));
+    format.sizeImage = rowBytes * static_cast<uint32_t>(GST_VIDEO_INFO_HEIGHT(&info));
     // Caps without a pixel-aspect-ratio field mean square pixels; so does a nonsense ratio.
     if (GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0) {
         format.pixelAspectN = GST_VIDEO_INFO_PAR_N(&info);
@@ -49,7 +56,10 @@ VideoSinkBin::VideoSinkBin()
     m_bin.reset(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("VideoSinkBin"))));
 
     g_object_set(convert.get(), "n-threads", ConversionThreads(), nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGR");
+    // The decoder's own YUV passes through; anything else is converted to whichever of
+    // these formats videoconvert finds closest.
+    const std::string formats = std::string("video/x-raw,format={ ") + kPlanarFormats + ", BGR }";
+    GstCaps* caps = gst_caps_from_string(formats.c_str());
     g_object_set(bgr.get(), "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(grabber.get(), "silent", TRUE, nullptr);
@@ -70,9 +80,10 @@ VideoSinkBin::VideoSinkBin()
     m_appSink = sink.get();
     gst_segment_init(&m_segment, GST_FORMAT_TIME);
     gst_video_info_init(&m_previewInfo);
+    gst_video_info_init(&m_grabberInfo);
     gst_video_info_init(&m_convertedInfo);
 
-    // The rows leave the conversion top-down; the grabber and the preview take them bottom-up.
+    // BGR rows leave the conversion top-down; the grabber and the preview take them bottom-up.
     GstPad* converted = gst_element_get_static_pad(m_converted, "src");
     gst_pad_add_probe(converted,
                       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
@@ -132,13 +143,15 @@ GstPadProbeReturn VideoSinkBin::OnConvertedPad(GstPad*, GstPadProbeInfo* info, g
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
-        bin->m_convertedKnown = caps && gst_video_info_from_caps(&bin->m_convertedInfo, caps);
+        bin->m_convertedKnown = caps && gst_video_info_from_caps(&bin->m_convertedInfo, caps) &&
+                                GST_VIDEO_INFO_FORMAT(&bin->m_convertedInfo) == GST_VIDEO_FORMAT_BGR;
     }
     return GST_PAD_PROBE_OK;
 }
 
-// Takes the buffer and gives back one with the same frame in bottom-up rows: the same
+// Takes a BGR buffer and gives back one with the same frame in bottom-up rows: the same
 // buffer when nobody else holds it (as with the conversion's own output), else a copy.
+// YUV frames pass untouched: the frame copy and the preview read their planes.
 GstBuffer* VideoSinkBin::BottomUp(GstBuffer* buffer)
 {
     if (!m_convertedKnown)
@@ -185,9 +198,12 @@ void VideoSinkBin::GrabberCaps(GstCaps* caps)
 {
     if (!m_grabber)
         return;
-    GstVideoInfo info;
-    if (caps && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGR)
-        m_grabber->SetConnectedFormat(FormatOf(info));
+    m_grabberPlanar.reset();
+    m_grabberKnown = caps && gst_video_info_from_caps(&m_grabberInfo, caps);
+    if (m_grabberKnown)
+        m_grabberPlanar = PlanarFormatOf(m_grabberInfo);
+    if (m_grabberKnown && (m_grabberPlanar || GST_VIDEO_INFO_FORMAT(&m_grabberInfo) == GST_VIDEO_FORMAT_BGR))
+        m_grabber->SetConnectedFormat(FormatOf(m_grabberInfo));
     else
         m_grabber->SetConnectedFormat(std::nullopt);
 }
@@ -202,11 +218,40 @@ void VideoSinkBin::GrabberBuffer(GstBuffer* buffer)
         if (streamTime != GST_CLOCK_TIME_NONE)
             sampleTime = static_cast<double>(streamTime) / GST_SECOND;
     }
+    if (m_grabberPlanar) {
+        GstVideoFrame frame;
+        if (!gst_video_frame_map(&frame, &m_grabberInfo, buffer, GST_MAP_READ))
+            return;
+        const picture::YuvPlanes planes = PlanesOf(*m_grabberPlanar, frame);
+        FrameBuffer delivered{nullptr, 0, &planes, {}};
+        delivered.hold = [this, buffer](picture::YuvPlanes& held, std::shared_ptr<const void>& owner) {
+            return HoldPlanes(buffer, held, owner);
+        };
+        m_grabber->DeliverFrame(sampleTime, delivered);
+        gst_video_frame_unmap(&frame);
+        return;
+    }
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;
     m_grabber->DeliverFrame(sampleTime, map.data, static_cast<int32_t>(std::min<gsize>(map.size, G_MAXINT32)));
     gst_buffer_unmap(buffer, &map);
+}
+
+// A second mapping of the buffer (a reference of its own), unmapped when the last
+// owner goes, on whichever thread drops it.
+bool VideoSinkBin::HoldPlanes(GstBuffer* buffer, picture::YuvPlanes& planes, std::shared_ptr<const void>& owner)
+{
+    auto frame = std::make_unique<GstVideoFrame>();
+    if (!m_grabberPlanar || !gst_video_frame_map(frame.get(), &m_grabberInfo, buffer, GST_MAP_READ))
+        return false;
+    planes = PlanesOf(*m_grabberPlanar, *frame);
+    owner = std::shared_ptr<const void>(frame.release(), [](const void* held) {
+        auto* mapped = static_cast<GstVideoFrame*>(const_cast<void*>(held));
+        gst_video_frame_unmap(mapped);
+        delete mapped;
+    });
+    return true;
 }
 
 // --- the preview's renderer: streaming thread of the sink ---
@@ -249,10 +294,25 @@ void VideoSinkBin::PresentSample(GstSample* sample)
     if (caps != m_previewCaps) {
         if (!gst_video_info_from_caps(&m_previewInfo, caps))
             return;
+        m_previewPlanar = PlanarFormatOf(m_previewInfo);
         gst_caps_replace(&m_previewCaps, caps);
     }
     const QSize target = m_renderer->TargetSize();
     if (target.isEmpty())
+        return;
+
+    if (m_previewPlanar) {
+        // Only the widget's pixels are converted, straight from the planes.
+        GstVideoFrame frame;
+        if (!gst_video_frame_map(&frame, &m_previewInfo, buffer, GST_MAP_READ))
+            return;
+        QImage stretched = StretchYuvPlanes(PlanesOf(*m_previewPlanar, frame), target);
+        gst_video_frame_unmap(&frame);
+        if (!stretched.isNull())
+            m_renderer->Present(std::move(stretched));
+        return;
+    }
+    if (GST_VIDEO_INFO_FORMAT(&m_previewInfo) != GST_VIDEO_FORMAT_BGR)
         return;
 
     // The buffer is released as soon as the stretched copy exists.

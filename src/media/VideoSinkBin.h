@@ -4,11 +4,13 @@
 
 #include "media/FrameFloor.h"
 #include "media/GstElements.h"
+#include "picture/YuvToBgr.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -16,10 +18,13 @@ class TSampleGrabber;
 class VideoRenderer;
 
 // The video sink bin that playbin renders the video into:
-//   videoconvert (several threads) ! video/x-raw,format=BGR [rows turned bottom-up in place]
+//   videoconvert ! video/x-raw,format={ 8-bit YUV layouts, BGR }
+//   [BGR rows turned bottom-up in place]
 //   ! identity "SampleGrabber" (its sink pad feeds the grabber, once per frame)
 //   ! appsink "VideoWindow" (in step with the clock, feeds the preview's renderer)
-// The frames are converted once; the grabber and the preview see the same frames.
+// The decoder's 8-bit YUV passes videoconvert untouched: the frame copy converts each
+// frame to bottom-up BGR as it copies it, and the preview converts only the pixels it
+// shows. Other formats are converted by videoconvert (to BGR when they are RGB).
 class VideoSinkBin {
 public:
     // Creates the bin; raises AppError naming an element that is not installed.
@@ -50,6 +55,7 @@ private:
     GstBuffer* BottomUp(GstBuffer* buffer);
     void GrabberCaps(GstCaps* caps);
     void GrabberBuffer(GstBuffer* buffer);
+    bool HoldPlanes(GstBuffer* buffer, picture::YuvPlanes& planes, std::shared_ptr<const void>& owner);
     void PresentSample(GstSample* sample);
 
     ElementPtr m_bin;
@@ -66,7 +72,11 @@ private:
     GstVideoInfo m_convertedInfo;
     bool m_convertedKnown = false;
     GstSegment m_segment;
+    GstVideoInfo m_grabberInfo;
+    bool m_grabberKnown = false;
+    std::optional<picture::YuvPlanes> m_grabberPlanar;  // set: the grabber's frames come as planes
     GstVideoInfo m_previewInfo;
+    std::optional<picture::YuvPlanes> m_previewPlanar;
     GstCaps* m_previewCaps = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "picture/CopyFrame.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace picture {
 
@@ -28,7 +29,59 @@ DibHeader BitmapHeaderOf(const ConnectedFormat& format)
                      format.yPelsPerMeter, format.pixelAspectN, format.pixelAspectD};
 }
 
+// The header and layout of the image that YUV planes are converted into, when the
+// format is the 24-bit bottom-up DIB of the planes' size that the conversion writes.
+std::optional<std::pair<DibHeader, DibLayout>> PlanarTarget(const ConnectedFormat& format, const YuvPlanes& planes)
+{
+    if (format.major != ConnectedFormat::Major::Video || !HasBitmapHeader(format))
+        return std::nullopt;
+    if (format.bitCount != 24 || format.compression != 0 || format.width != planes.width ||
+        format.height != planes.height || planes.width <= 0 || planes.height <= 0)
+        return std::nullopt;
+    const DibHeader header = BitmapHeaderOf(format);
+    const std::optional<DibLayout> layout = LayoutFor(header);
+    if (!layout || layout->imageSize != layout->fullSize)
+        return std::nullopt;
+    return std::pair{header, *layout};
+}
+
+// Converts the planes into the image's memory: `recycled` when given, else pooled.
+bool Convert(FrameImage& image, const YuvPlanes& planes, RecycledPixels recycled)
+{
+    if (!AttachPixels(image, std::move(recycled), image.sizeImage))
+        return false;
+    YuvToBgr(planes, image.bits.get(), image.stride);
+    return true;
+}
+
 }  // namespace
+
+bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& format, const FrameBuffer& buffer)
+{
+    if (!buffer.planes)
+        return CopyFrameToBitmap(bitmap, format, buffer.bytes, buffer.length);
+    if (!bitmap || !format)
+        return false;
+    const auto target = PlanarTarget(*format, *buffer.planes);
+    if (!target)
+        return false;
+    std::shared_ptr<FrameImage> image = NewImageShell(target->first, target->second);
+    if (!image || !Convert(*image, *buffer.planes, bitmap->TakeSoleMemory(target->second.fullSize)))
+        return false;
+    bitmap->Install(std::move(image));
+    return true;
+}
+
+std::shared_ptr<const FrameImage> ConvertedFrameImage(const ConnectedFormat& format, const YuvPlanes& planes)
+{
+    const auto target = PlanarTarget(format, planes);
+    if (!target)
+        return nullptr;
+    std::shared_ptr<FrameImage> image = NewImageShell(target->first, target->second);
+    if (!image || !Convert(*image, planes, RecycledPixels()))
+        return nullptr;
+    return image;
+}
 
 bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& format, const void* buffer, int32_t length)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Bitmap.h"
+#include "picture/FrameBuffer.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,5 +36,16 @@ struct ConnectedFormat {
 // bitmap's canvas lock held.
 bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& format, const void* buffer,
                        int32_t length);
+
+// The same for a frame as the grabber hands it on: packed bytes as above, or YUV
+// planes converted into the new image as they are copied. Planes are taken only in a
+// connected format of 24-bit bottom-up rows of the planes' width and height, filling
+// the whole image; any other format drops the frame. Call with the canvas lock held.
+bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& format, const FrameBuffer& buffer);
+
+// A new frame image in `format` holding the planes converted (the conversion of the
+// frame copy, on the calling thread), or nullptr when the frame copy would drop them.
+// Any thread.
+std::shared_ptr<const FrameImage> ConvertedFrameImage(const ConnectedFormat& format, const YuvPlanes& planes);
 
 }  // namespace picture

@@ -69,6 +69,15 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
 
 bool FillPixels(FrameImage& image, RecycledPixels recycled, const void* prefix, size_t length)
 {
+    if (!AttachPixels(image, std::move(recycled), length))
+        return false;
+    if (image.dataLength > 0)
+        std::memcpy(image.bits.get(), prefix, image.dataLength);
+    return true;
+}
+
+bool AttachPixels(FrameImage& image, RecycledPixels recycled, size_t length)
+{
     PixelMemory memory = std::move(recycled.memory);
     size_t dirty = recycled.dirty;  // the bytes of the block that may not be 0
     if (!memory) {
@@ -80,8 +89,6 @@ bool FillPixels(FrameImage& image, RecycledPixels recycled, const void* prefix, 
         return false;
     length = std::min<size_t>(length, image.sizeImage);
     dirty = std::min<size_t>(dirty, image.sizeImage);
-    if (length > 0)
-        std::memcpy(memory.get(), prefix, length);
     if (dirty > length)
         std::memset(memory.get() + length, 0, dirty - length);
     image.dataLength = static_cast<uint32_t>(length);

@@ -89,6 +89,10 @@ std::shared_ptr<FrameImage> NewImageShell(const DibHeader& header, const DibLayo
 // left without memory, only when no memory can be had; never fails with `recycled`.
 bool FillPixels(FrameImage& image, RecycledPixels recycled, const void* prefix, size_t length);
 
+// Gives the image its pixel memory as FillPixels does, for a caller that writes the
+// first `length` bytes itself right after (every byte after them is 0).
+bool AttachPixels(FrameImage& image, RecycledPixels recycled, size_t length);
+
 // Both steps: a new image, black except a copied prefix; nullptr when it cannot be made.
 std::shared_ptr<const FrameImage> NewFrameImage(const DibHeader& header, const DibLayout& layout, const void* prefix,
                                                 size_t length);

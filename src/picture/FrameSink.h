@@ -22,7 +22,11 @@ public:
     // One frame, on the streaming thread. True when the bitmap now holds it. Takes
     // the canvas lock; the caller must not hold a lock that the UI thread takes
     // before the canvas lock.
-    bool Take(const std::optional<ConnectedFormat>& format, const void* buffer, int32_t length);
+    bool Take(const std::optional<ConnectedFormat>& format, const FrameBuffer& buffer);
+    bool Take(const std::optional<ConnectedFormat>& format, const void* buffer, int32_t length)
+    {
+        return Take(format, FrameBuffer{buffer, length, nullptr, {}});
+    }
 
 private:
     Bitmap& m_bitmap;

@@ -161,29 +161,59 @@ void YuvToBgrRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int first
     }
 }
 
+namespace {
+
+// The chroma pair of pixel column x, from the chroma row(s) u (the pairs' row for
+// NV12 and NV21) and v.
+void ChromaAt(const YuvPlanes& in, const uint8_t* u, const uint8_t* v, int x, int32_t& cu, int32_t& cv)
+{
+    const int cx = x >> ChromaShiftX(in.layout);
+    switch (in.layout) {
+        case YuvLayout::NV12:
+            cu = u[cx * 2];
+            cv = u[cx * 2 + 1];
+            break;
+        case YuvLayout::NV21:
+            cv = u[cx * 2];
+            cu = u[cx * 2 + 1];
+            break;
+        default:
+            cu = u[cx];
+            cv = v[cx];
+            break;
+    }
+}
+
+}  // namespace
+
+void YuvRowToRgb32(const YuvPlanes& in, int y, const int* columns, int count, uint32_t* out)
+{
+    if (!Usable(in) || y < 0 || y >= in.height || !columns || !out)
+        return;
+    const YuvCoefficients k = CoefficientsFor(in.matrix, in.range);
+    const int cy = y >> ChromaShiftY(in.layout);
+    const uint8_t* luma = in.plane[0] + y * in.stride[0];
+    const uint8_t* u = in.plane[1] + cy * in.stride[1];
+    const uint8_t* v = in.plane[2] ? in.plane[2] + cy * in.stride[2] : nullptr;
+    for (int i = 0; i < count; ++i) {
+        int32_t cu = 0;
+        int32_t cv = 0;
+        ChromaAt(in, u, v, columns[i], cu, cv);
+        uint8_t bgr[3];
+        ConvertYuvPixel(k, luma[columns[i]], cu, cv, bgr);
+        out[i] = 0xff000000u | (uint32_t{bgr[2]} << 16) | (uint32_t{bgr[1]} << 8) | bgr[0];
+    }
+}
+
 void YuvPixelToBgr(const YuvPlanes& in, int x, int y, uint8_t* bgr)
 {
     bgr[0] = bgr[1] = bgr[2] = 0;
     if (!Usable(in) || x < 0 || y < 0 || x >= in.width || y >= in.height)
         return;
-    const int cx = x >> ChromaShiftX(in.layout);
     const int cy = y >> ChromaShiftY(in.layout);
     int32_t u = 0;
     int32_t v = 0;
-    switch (in.layout) {
-        case YuvLayout::NV12:
-            u = in.plane[1][cy * in.stride[1] + cx * 2];
-            v = in.plane[1][cy * in.stride[1] + cx * 2 + 1];
-            break;
-        case YuvLayout::NV21:
-            v = in.plane[1][cy * in.stride[1] + cx * 2];
-            u = in.plane[1][cy * in.stride[1] + cx * 2 + 1];
-            break;
-        default:
-            u = in.plane[1][cy * in.stride[1] + cx];
-            v = in.plane[2][cy * in.stride[2] + cx];
-            break;
-    }
+    ChromaAt(in, in.plane[1] + cy * in.stride[1], in.plane[2] ? in.plane[2] + cy * in.stride[2] : nullptr, x, u, v);
     ConvertYuvPixel(CoefficientsFor(in.matrix, in.range), in.plane[0][y * in.stride[0] + x], u, v, bgr);
 }
 

@@ -61,4 +61,9 @@ inline void YuvToBgr(const YuvPlanes& in, uint8_t* out, size_t outStride)
 // it, into bgr[0..2].
 void YuvPixelToBgr(const YuvPlanes& in, int x, int y, uint8_t* bgr);
 
+// The pixels (columns[i], y) of one picture row (y = 0 at the top), converted exactly
+// as YuvToBgrRows converts them, as 32-bit 0xffRRGGBB words into out[0..count).
+// Columns must lie in [0, width); nothing is written when y or the planes are unusable.
+void YuvRowToRgb32(const YuvPlanes& in, int y, const int* columns, int count, uint32_t* out);
+
 }  // namespace picture

@@ -17,8 +17,8 @@ public:
 
     void Bind(media::TSampleGrabber& grabber)
     {
-        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double time, const void* buffer, int32_t length) {
-            m_sink.Take(sender->GetConnectedMediaType(), buffer, length);
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double time, const media::FrameBuffer& buffer) {
+            m_sink.Take(sender->GetConnectedMediaType(), buffer);
             lastSampleTime = time;
         });
     }

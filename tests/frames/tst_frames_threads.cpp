@@ -148,7 +148,7 @@ void FrameThreadsTest::noFrameAfterDetach()
     std::atomic<bool> detached{false};
     std::atomic<int> late{0};
     std::atomic<int> calls{0};
-    grabber.SetOnBuffer([&](TSampleGrabber*, double, const void*, int32_t) {
+    grabber.SetOnBuffer([&](TSampleGrabber*, double, const media::FrameBuffer&) {
         ++calls;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (detached)
@@ -177,10 +177,10 @@ void FrameThreadsTest::detachWhileSinkWaitsForLock()
     image.CreateStartPicture(507, 418);
     std::atomic<bool> waiting{false};
     TSampleGrabber grabber;
-    grabber.SetOnBuffer([&](TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+    grabber.SetOnBuffer([&](TSampleGrabber* sender, double, const media::FrameBuffer& buffer) {
         waiting = true;
         picture::CanvasLock lock(image.bitmap().canvas());
-        sender->CopyFrameToBitmap(&image.bitmap(), buffer, length);
+        sender->CopyFrameToBitmap(&image.bitmap(), buffer);
     });
     grabber.Attach();
     Streaming streaming(grabber, -1);

@@ -72,14 +72,24 @@ QStringList RecordingReceiver::notices() const
     return result;
 }
 
+QByteArray FrameBytes(const media::TSampleGrabber& grabber, const media::FrameBuffer& buffer)
+{
+    if (!buffer.planes)
+        return QByteArray(static_cast<const char*>(buffer.bytes), buffer.length);
+    const std::optional<media::ConnectedFormat> format = grabber.GetConnectedMediaType();
+    const std::shared_ptr<const picture::FrameImage> image =
+        format ? picture::ConvertedFrameImage(*format, *buffer.planes) : nullptr;
+    return image ? QByteArray(reinterpret_cast<const char*>(image->bits.get()), image->sizeImage) : QByteArray();
+}
+
 void FrameRecorder::Install(media::TSampleGrabber& grabber)
 {
-    grabber.SetOnBuffer([this](media::TSampleGrabber*, double sampleTime, const void* buffer, int32_t length) {
+    grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double sampleTime, const media::FrameBuffer& buffer) {
         if (const int delay = delayMs.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         std::lock_guard lock(m_mutex);
         if (m_first.isNull())
-            m_first = QByteArray(static_cast<const char*>(buffer), length);
+            m_first = FrameBytes(*sender, buffer);
         m_times.push_back(sampleTime);
         m_count.fetch_add(1);
     });

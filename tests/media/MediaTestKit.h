@@ -19,6 +19,10 @@
 
 namespace mediatest {
 
+// A delivered frame's bytes in the connected format (bottom-up BGR): YUV planes are
+// converted by the frame copy's conversion. Streaming thread, inside OnBuffer.
+QByteArray FrameBytes(const media::TSampleGrabber& grabber, const media::FrameBuffer& buffer);
+
 // Records every control notice and graph event as text, e.g. "Active 1", "Play", "event ClockChanged".
 class RecordingReceiver : public media::NoticeReceiver {
 public:

@@ -18,12 +18,13 @@ class LastFrame {
 public:
     void Install(media::TSampleGrabber& grabber)
     {
-        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const media::FrameBuffer& buffer) {
             const std::optional<media::ConnectedFormat> format = sender->GetConnectedMediaType();
+            const QByteArray bytes = mediatest::FrameBytes(*sender, buffer);
             std::lock_guard lock(m_mutex);
             if (format)
                 m_format = *format;
-            m_frame = QByteArray(static_cast<const char*>(buffer), length);
+            m_frame = bytes;
         });
     }
     QByteArray frame(media::ConnectedFormat& format) const
@@ -57,14 +58,12 @@ private slots:
             QTest::newRow(qPrintable(name)) << name;
     }
 
-    // The middle of each bar within 3 levels of its RGB; limited range within 6: the
-    // conversion's 8-bit path (videoconvert) comes out 2 to 5 levels low there (one more
-    // is the clip's own rounding), and an exact path (through 16-bit RGB) costs five
-    // times as much per frame.
+    // The middle of each bar within 3 levels of its RGB, in either range (the clip's
+    // own rounding to 8-bit YUV takes up to about 2 of them).
     void barsKeepTheirColours()
     {
         QFETCH(QString, file);
-        const int tolerance = file.contains(QLatin1String("-full")) ? 3 : 6;
+        const int tolerance = 3;
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
         mediatest::Rig rig;

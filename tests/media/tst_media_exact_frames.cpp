@@ -26,11 +26,11 @@ class IndexRecorder {
 public:
     void Install(media::TSampleGrabber& grabber)
     {
-        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const void* buffer, int32_t length) {
+        grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const media::FrameBuffer& buffer) {
             const std::optional<media::ConnectedFormat> format = sender->GetConnectedMediaType();
             int index = -1;
             if (format && format->height > 0) {
-                const QByteArray frame(static_cast<const char*>(buffer), length);
+                const QByteArray frame = mediatest::FrameBytes(*sender, buffer);
                 index = Fixtures::numberedFrameIndex(frame, format->width, format->height,
                                                      static_cast<int>(format->sizeImage) / format->height);
             }
