@@ -37,7 +37,7 @@ int32_t Fixed(double value)
 
 // One row of pixels whose chroma samples have been spread to one per pixel. The
 // clones let the loop run on 256-bit vectors where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void ConvertRow(const YuvCoefficients& k,
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ConvertRow(const YuvCoefficients& k,
                                                                    const uint8_t* __restrict y,
                                                                    const uint8_t* __restrict u,
                                                                    const uint8_t* __restrict v,
@@ -61,18 +61,33 @@ __attribute__((target_clones("avx2", "default"))) void ConvertRow(const YuvCoeff
 }
 
 // Each chroma sample of a halved row given to both pixels it covers.
-void SpreadHalved(const uint8_t* __restrict chroma, uint8_t* __restrict out, int width)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadHalved(const uint8_t* __restrict chroma,
+                                                                     uint8_t* __restrict out, int width)
 {
-    for (int x = 0; x < width; ++x)
-        out[x] = chroma[x >> 1];
+    const int whole = width / 2;
+    for (int c = 0; c < whole; ++c) {
+        out[2 * c] = chroma[c];
+        out[2 * c + 1] = chroma[c];
+    }
+    if (width % 2 != 0)
+        out[width - 1] = chroma[whole];
 }
 
 // The pairs of an interleaved row split into one sample per pixel.
-void SpreadPairs(const uint8_t* __restrict pairs, uint8_t* __restrict first, uint8_t* __restrict second, int width)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadPairs(const uint8_t* __restrict pairs,
+                                                                    uint8_t* __restrict first,
+                                                                    uint8_t* __restrict second, int width)
 {
-    for (int x = 0; x < width; ++x) {
-        first[x] = pairs[(x >> 1) * 2];
-        second[x] = pairs[(x >> 1) * 2 + 1];
+    const int whole = width / 2;
+    for (int c = 0; c < whole; ++c) {
+        first[2 * c] = pairs[2 * c];
+        first[2 * c + 1] = pairs[2 * c];
+        second[2 * c] = pairs[2 * c + 1];
+        second[2 * c + 1] = pairs[2 * c + 1];
+    }
+    if (width % 2 != 0) {
+        first[width - 1] = pairs[2 * whole];
+        second[width - 1] = pairs[2 * whole + 1];
     }
 }
 

@@ -1,6 +1,7 @@
 // The frame layout pieces of the video path: the rows turned bottom-up in place,
-// and the preview's stretch of a bottom-up BGR frame (right side up, nearest
-// neighbour, padded rows honoured, short buffers refused).
+// the preview's stretch of a bottom-up BGR frame (right side up, nearest neighbour,
+// padded rows honoured, short buffers refused), and its stretch straight from YUV
+// planes (the same pixels as stretching the frame the frame copy converts).
 
 #include "media/PreviewScale.h"
 #include "media/RowFlip.h"
@@ -35,6 +36,8 @@ private slots:
     void flipRowsInPlace();
     void stretch_data();
     void stretch();
+    void stretchFromPlanes_data();
+    void stretchFromPlanes();
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
 };
@@ -93,6 +96,63 @@ void FrameLayout::stretch()
             QCOMPARE(out.pixel(tx, ty), qRgb(10 * sx, 10 * sy, 7));
         }
     }
+}
+
+void FrameLayout::stretchFromPlanes_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("I420 smaller than the preview") << int(picture::YuvLayout::I420) << QSize(97, 61) << QSize(276, 187);
+    QTest::newRow("NV12 321 wide") << int(picture::YuvLayout::NV12) << QSize(321, 241) << QSize(276, 187);
+    QTest::newRow("NV21 1080p") << int(picture::YuvLayout::NV21) << QSize(1920, 1080) << QSize(276, 187);
+    QTest::newRow("Y42B very wide") << int(picture::YuvLayout::Y42B) << QSize(1999, 9) << QSize(276, 187);
+    QTest::newRow("Y444 very tall") << int(picture::YuvLayout::Y444) << QSize(7, 1501) << QSize(276, 187);
+    QTest::newRow("YV12 odd target") << int(picture::YuvLayout::YV12) << QSize(33, 35) << QSize(5, 3);
+}
+
+// Random planes with padded rows; the preview from the planes against the preview of
+// the converted frame.
+void FrameLayout::stretchFromPlanes()
+{
+    QFETCH(int, layout);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, target);
+    picture::YuvPlanes planes;
+    planes.layout = picture::YuvLayout(layout);
+    planes.matrix = picture::YuvMatrix::Bt709;
+    planes.range = picture::YuvRange::Limited;
+    planes.width = frame.width();
+    planes.height = frame.height();
+    const int sx = picture::ChromaShiftX(planes.layout);
+    const int sy = picture::ChromaShiftY(planes.layout);
+    const bool pairs = planes.layout == picture::YuvLayout::NV12 || planes.layout == picture::YuvLayout::NV21;
+    const int cw = (frame.width() + sx) >> sx;
+    const int ch = (frame.height() + sy) >> sy;
+    std::vector<uint8_t> memory[3];
+    uint32_t state = 99;
+    for (int p = 0; p < (pairs ? 2 : 3); ++p) {
+        const int width = p == 0 ? frame.width() : pairs ? 2 * cw : cw;
+        const int rows = p == 0 ? frame.height() : ch;
+        memory[p].resize(size_t(width + 3) * rows);
+        for (uint8_t& value : memory[p]) {
+            state = state * 1103515245u + 12345u;
+            value = uint8_t(state >> 23);
+        }
+        planes.plane[p] = memory[p].data();
+        planes.stride[p] = width + 3;
+    }
+    const int stride = int(picture::BgrRowBytes(frame.width()));
+    std::vector<uint8_t> converted(size_t(stride) * frame.height());
+    picture::YuvToBgr(planes, converted.data(), size_t(stride));
+    const QImage expected = media::StretchBottomUpBgr(
+        {converted.data(), frame.width(), frame.height(), stride, converted.size()}, target);
+    const QImage out = media::StretchYuvPlanes(planes, target);
+    QCOMPARE(out.size(), target);
+    QCOMPARE(out.format(), expected.format());
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x)
+            QCOMPARE(out.pixel(x, y), expected.pixel(x, y));
 }
 
 void FrameLayout::refusesWhatItCannotRead_data()
