@@ -1,8 +1,8 @@
 #pragma once
 
 #include "picture/FrameImage.h"
-#include "picture/PlanarFrame.h"
 #include "picture/PictureFormat.h"
+#include "picture/PlanarFrame.h"
 
 #include <QString>
 #include <chrono>

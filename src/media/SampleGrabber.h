@@ -24,8 +24,7 @@ using picture::FrameBuffer;
 class TSampleGrabber : public QObject {
     Q_OBJECT
 public:
-    using BufferHandler =
-        std::function<void(TSampleGrabber* sender, double sampleTime, const FrameBuffer& buffer)>;
+    using BufferHandler = std::function<void(TSampleGrabber* sender, double sampleTime, const FrameBuffer& buffer)>;
 
     explicit TSampleGrabber(QObject* parent = nullptr);
 

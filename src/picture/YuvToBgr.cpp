@@ -38,10 +38,10 @@ int32_t Fixed(double value)
 // One row of pixels whose chroma samples have been spread to one per pixel. The
 // clones let the loop run on 256-bit vectors where the processor has them.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ConvertRow(const YuvCoefficients& k,
-                                                                   const uint8_t* __restrict y,
-                                                                   const uint8_t* __restrict u,
-                                                                   const uint8_t* __restrict v,
-                                                                   uint8_t* __restrict out, int width)
+                                                                                    const uint8_t* __restrict y,
+                                                                                    const uint8_t* __restrict u,
+                                                                                    const uint8_t* __restrict v,
+                                                                                    uint8_t* __restrict out, int width)
 {
     const int32_t yOffset = k.yOffset;
     const int32_t yScale = k.yScale;
@@ -62,7 +62,8 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Convert
 
 // Each chroma sample of a halved row given to both pixels it covers.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadHalved(const uint8_t* __restrict chroma,
-                                                                     uint8_t* __restrict out, int width)
+                                                                                      uint8_t* __restrict out,
+                                                                                      int width)
 {
     const int whole = width / 2;
     for (int c = 0; c < whole; ++c) {
@@ -75,8 +76,9 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadH
 
 // The pairs of an interleaved row split into one sample per pixel.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadPairs(const uint8_t* __restrict pairs,
-                                                                    uint8_t* __restrict first,
-                                                                    uint8_t* __restrict second, int width)
+                                                                                     uint8_t* __restrict first,
+                                                                                     uint8_t* __restrict second,
+                                                                                     int width)
 {
     const int whole = width / 2;
     for (int c = 0; c < whole; ++c) {

@@ -120,15 +120,14 @@ private:
         QTest::addColumn<YuvLayout>("layout");
         QTest::addColumn<YuvMatrix>("matrix");
         QTest::addColumn<YuvRange>("range");
-        const std::pair<YuvLayout, const char*> layouts[] = {
-            {YuvLayout::I420, "I420"}, {YuvLayout::YV12, "YV12"}, {YuvLayout::NV12, "NV12"},
-            {YuvLayout::NV21, "NV21"}, {YuvLayout::Y42B, "Y42B"}, {YuvLayout::Y444, "Y444"}};
+        const std::pair<YuvLayout, const char*> layouts[] = {{YuvLayout::I420, "I420"}, {YuvLayout::YV12, "YV12"},
+                                                             {YuvLayout::NV12, "NV12"}, {YuvLayout::NV21, "NV21"},
+                                                             {YuvLayout::Y42B, "Y42B"}, {YuvLayout::Y444, "Y444"}};
         const std::pair<YuvMatrix, const char*> matrices[] = {{YuvMatrix::Bt601, "601"},
                                                               {YuvMatrix::Bt709, "709"},
                                                               {YuvMatrix::Bt2020, "2020"},
                                                               {YuvMatrix::Smpte240m, "240m"}};
-        const std::pair<YuvRange, const char*> ranges[] = {{YuvRange::Limited, "limited"},
-                                                           {YuvRange::Full, "full"}};
+        const std::pair<YuvRange, const char*> ranges[] = {{YuvRange::Limited, "limited"}, {YuvRange::Full, "full"}};
         for (const auto& [layout, layoutName] : layouts)
             for (const auto& [matrix, matrixName] : matrices)
                 for (const auto& [range, rangeName] : ranges)
@@ -168,10 +167,9 @@ private slots:
                 for (size_t i = static_cast<size_t>(size.width()) * 3; i < stride; ++i)
                     QCOMPARE(row[i], uint8_t{0});
             }
-            QVERIFY2(worst <= 1, qPrintable(QStringLiteral("%1x%2: %3 levels off")
-                                                .arg(size.width())
-                                                .arg(size.height())
-                                                .arg(worst)));
+            QVERIFY2(
+                worst <= 1,
+                qPrintable(QStringLiteral("%1x%2: %3 levels off").arg(size.width()).arg(size.height()).arg(worst)));
         }
     }
 
@@ -200,8 +198,9 @@ private slots:
                 const bool inside = y >= cuts[i] && y < cuts[i + 1];
                 const size_t at = (height - 1 - y) * stride;
                 if (!inside)
-                    QVERIFY2(std::equal(before.begin() + at, before.begin() + at + stride, pieces.begin() + at),
-                             qPrintable(QStringLiteral("rows %1-%2 wrote row %3").arg(cuts[i]).arg(cuts[i + 1]).arg(y)));
+                    QVERIFY2(
+                        std::equal(before.begin() + at, before.begin() + at + stride, pieces.begin() + at),
+                        qPrintable(QStringLiteral("rows %1-%2 wrote row %3").arg(cuts[i]).arg(cuts[i + 1]).arg(y)));
             }
         }
         QVERIFY(pieces == whole);

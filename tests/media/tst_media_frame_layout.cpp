@@ -145,8 +145,8 @@ void FrameLayout::stretchFromPlanes()
     const int stride = int(picture::BgrRowBytes(frame.width()));
     std::vector<uint8_t> converted(size_t(stride) * frame.height());
     picture::YuvToBgr(planes, converted.data(), size_t(stride));
-    const QImage expected = media::StretchBottomUpBgr(
-        {converted.data(), frame.width(), frame.height(), stride, converted.size()}, target);
+    const QImage expected =
+        media::StretchBottomUpBgr({converted.data(), frame.width(), frame.height(), stride, converted.size()}, target);
     const QImage out = media::StretchYuvPlanes(planes, target);
     QCOMPARE(out.size(), target);
     QCOMPARE(out.format(), expected.format());
