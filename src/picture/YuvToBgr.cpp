@@ -37,11 +37,9 @@ int32_t Fixed(double value)
 
 // One row of pixels whose chroma samples have been spread to one per pixel. The
 // clones let the loop run on 256-bit vectors where the processor has them.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ConvertRow(const YuvCoefficients& k,
-                                                                                    const uint8_t* __restrict y,
-                                                                                    const uint8_t* __restrict u,
-                                                                                    const uint8_t* __restrict v,
-                                                                                    uint8_t* __restrict out, int width)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ConvertRow(
+    const YuvCoefficients& k, const uint8_t* __restrict y, const uint8_t* __restrict u, const uint8_t* __restrict v,
+    uint8_t* __restrict out, ptrdiff_t width)
 {
     const int32_t yOffset = k.yOffset;
     const int32_t yScale = k.yScale;
@@ -50,7 +48,7 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Convert
     const int32_t gv = k.gv;
     const int32_t bu = k.bu;
     constexpr int32_t half = 1 << (YuvCoefficients::kShift - 1);
-    for (int x = 0; x < width; ++x) {
+    for (ptrdiff_t x = 0; x < width; ++x) {
         const int32_t luma = (y[x] - yOffset) * yScale + half;
         const int32_t cu = u[x] - 128;
         const int32_t cv = v[x] - 128;
@@ -63,10 +61,10 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Convert
 // Each chroma sample of a halved row given to both pixels it covers.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadHalved(const uint8_t* __restrict chroma,
                                                                                       uint8_t* __restrict out,
-                                                                                      int width)
+                                                                                      ptrdiff_t width)
 {
-    const int whole = width / 2;
-    for (int c = 0; c < whole; ++c) {
+    const ptrdiff_t whole = width / 2;
+    for (ptrdiff_t c = 0; c < whole; ++c) {
         out[2 * c] = chroma[c];
         out[2 * c + 1] = chroma[c];
     }
@@ -78,10 +76,10 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadH
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadPairs(const uint8_t* __restrict pairs,
                                                                                      uint8_t* __restrict first,
                                                                                      uint8_t* __restrict second,
-                                                                                     int width)
+                                                                                     ptrdiff_t width)
 {
-    const int whole = width / 2;
-    for (int c = 0; c < whole; ++c) {
+    const ptrdiff_t whole = width / 2;
+    for (ptrdiff_t c = 0; c < whole; ++c) {
         first[2 * c] = pairs[2 * c];
         first[2 * c + 1] = pairs[2 * c];
         second[2 * c] = pairs[2 * c + 1];
@@ -184,7 +182,7 @@ namespace {
 // NV12 and NV21) and v.
 void ChromaAt(const YuvPlanes& in, const uint8_t* u, const uint8_t* v, int x, int32_t& cu, int32_t& cv)
 {
-    const int cx = x >> ChromaShiftX(in.layout);
+    const ptrdiff_t cx = x >> ChromaShiftX(in.layout);
     switch (in.layout) {
         case YuvLayout::NV12:
             cu = u[cx * 2];
