@@ -6,6 +6,20 @@
 #include <cstring>
 #include <vector>
 
+// The row loops are built for 512-bit, 256-bit and baseline vectors and the
+// processor's best is chosen when the program loads (an ifunc). ThreadSanitizer's
+// runtime is not ready when ifuncs are resolved, so its builds keep the baseline.
+#if defined(__SANITIZE_THREAD__)
+#define OSTREVIN_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREVIN_VECTOR_CLONES
+#endif
+#endif
+#ifndef OSTREVIN_VECTOR_CLONES
+#define OSTREVIN_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+
 namespace picture {
 
 namespace {
@@ -35,11 +49,10 @@ int32_t Fixed(double value)
     return static_cast<int32_t>(std::lround(value * (1 << YuvCoefficients::kShift)));
 }
 
-// One row of pixels whose chroma samples have been spread to one per pixel. The
-// clones let the loop run on 256-bit vectors where the processor has them.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ConvertRow(
-    const YuvCoefficients& k, const uint8_t* __restrict y, const uint8_t* __restrict u, const uint8_t* __restrict v,
-    uint8_t* __restrict out, ptrdiff_t width)
+// One row of pixels whose chroma samples have been spread to one per pixel.
+OSTREVIN_VECTOR_CLONES void ConvertRow(const YuvCoefficients& k, const uint8_t* __restrict y,
+                                       const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                       uint8_t* __restrict out, ptrdiff_t width)
 {
     const int32_t yOffset = k.yOffset;
     const int32_t yScale = k.yScale;
@@ -59,9 +72,7 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Convert
 }
 
 // Each chroma sample of a halved row given to both pixels it covers.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadHalved(const uint8_t* __restrict chroma,
-                                                                                      uint8_t* __restrict out,
-                                                                                      ptrdiff_t width)
+OSTREVIN_VECTOR_CLONES void SpreadHalved(const uint8_t* __restrict chroma, uint8_t* __restrict out, ptrdiff_t width)
 {
     const ptrdiff_t whole = width / 2;
     for (ptrdiff_t c = 0; c < whole; ++c) {
@@ -73,10 +84,8 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadH
 }
 
 // The pairs of an interleaved row split into one sample per pixel.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpreadPairs(const uint8_t* __restrict pairs,
-                                                                                     uint8_t* __restrict first,
-                                                                                     uint8_t* __restrict second,
-                                                                                     ptrdiff_t width)
+OSTREVIN_VECTOR_CLONES void SpreadPairs(const uint8_t* __restrict pairs, uint8_t* __restrict first,
+                                        uint8_t* __restrict second, ptrdiff_t width)
 {
     const ptrdiff_t whole = width / 2;
     for (ptrdiff_t c = 0; c < whole; ++c) {
