@@ -110,11 +110,11 @@ int main(int argc, char** argv)
         // The window's own frame sink, timed around: the first install of another image
         // in the picture area after a request.
         std::atomic<int64_t> installedAt{-1};
-        frmMain.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const void* b, int32_t n) {
+        frmMain.SampleGrabber->SetOnBuffer([&](media::TSampleGrabber* s, double t, const media::FrameBuffer& b) {
             picture::Bitmap& bitmap = frmMain.Image->bitmap();
             picture::CanvasLock lock(bitmap.canvas());  // re-entrant: the sink takes it again
             const picture::FrameImage* before = bitmap.image().get();
-            frmMain.SampleGrabberBuffer(s, t, b, n);
+            frmMain.SampleGrabberBuffer(s, t, b);
             int64_t none = -1;
             if (bitmap.image().get() != before)
                 installedAt.compare_exchange_strong(none, Now());

@@ -28,15 +28,15 @@ public:
     {
         grabber.SetOnBuffer([this](media::TSampleGrabber* sender, double, const media::FrameBuffer& buffer) {
             const std::optional<media::ConnectedFormat> format = sender->GetConnectedMediaType();
+            const QByteArray frame = mediatest::FrameBytes(*sender, buffer);
             int index = -1;
             if (format && format->height > 0) {
-                const QByteArray frame = mediatest::FrameBytes(*sender, buffer);
                 index = Fixtures::numberedFrameIndex(frame, format->width, format->height,
                                                      static_cast<int>(format->sizeImage) / format->height);
             }
             std::lock_guard lock(m_mutex);
             m_indices.push_back(index);
-            m_lastFrame = QByteArray(static_cast<const char*>(buffer), length);
+            m_lastFrame = frame;
         });
     }
     QByteArray lastFrame() const
