@@ -37,9 +37,11 @@ QString PlaceText(const Position& place)
 // streaming thread while reading, then once more on the calling thread for the last frame.
 class Feeder {
 public:
-    Feeder(const ExtractOptions& options, const PictureNames& names, EncodePool& pool, media::FrameReader& reader)
+    Feeder(const ExtractOptions& options, const PictureNames& names, EncodePool& pool, media::FrameReader& reader,
+           std::optional<int64_t> seekGap)
         : m_selection(options.selection),
           m_skipDuplicates(options.skipDuplicates),
+          m_seekGap(seekGap),
           m_names(names),
           m_pool(pool),
           m_reader(reader)
@@ -56,13 +58,25 @@ public:
     {
         m_frames.store(frame.index + 1, std::memory_order_relaxed);
         m_position.store(frame.time, std::memory_order_relaxed);
+        if (frame.jumped)
+            m_selection.Resume();
         bool more = true;
         if (m_pending.Holds())
             more = Decide(frame.time);
         m_reader.Release(m_pending.image);
         m_pending.planar.reset();
         m_pending = std::move(frame);
-        return more && !m_selection.Complete();
+        if (!more || m_selection.Complete())
+            return false;
+        // The next picture is far: the reader seeks to it. The frame held takes nothing
+        // (no target lies before the next one); should it last up to the target, the
+        // seek brings it again.
+        const std::optional<int64_t> next = m_selection.NextTarget();
+        if (m_seekGap && next && *next - m_pending.time >= *m_seekGap && m_reader.Jump(*next)) {
+            m_reader.Release(m_pending.image);
+            m_pending.planar.reset();
+        }
+        return true;
     }
 
     // The stream ended: the last frame is decided.
@@ -109,6 +123,7 @@ private:
 
     FrameSelection m_selection;
     const bool m_skipDuplicates;
+    const std::optional<int64_t> m_seekGap;
     const PictureNames& m_names;
     EncodePool& m_pool;
     media::FrameReader& m_reader;
@@ -120,6 +135,24 @@ private:
     std::atomic<int64_t> m_frames{0};
     std::atomic<int64_t> m_position{0};
 };
+
+// How far ahead the next picture must lie for the reader to seek to it rather than
+// decode the frames between: a seek decodes from the key frame before its target
+// (without converting what it skips), reading through decodes and converts every frame.
+constexpr int64_t kSeekGap = 4'000'000'000;
+
+// The seek distance: OSTREVIN_EXTRACT_SEEK_GAP in seconds when set ("off": never seek).
+std::optional<int64_t> SeekGap()
+{
+    const QString value = qEnvironmentVariable("OSTREVIN_EXTRACT_SEEK_GAP");
+    if (value.isEmpty())
+        return kSeekGap;
+    bool number = false;
+    const double seconds = value.toDouble(&number);
+    if (!number || seconds < 0)
+        return std::nullopt;
+    return static_cast<int64_t>(seconds * 1e9);
+}
 
 // Where the progress is measured up to: --to when it is a time within the video.
 std::optional<int64_t> ProgressEnd(const Selection& selection, std::optional<int64_t> duration)
@@ -187,7 +220,7 @@ int RunExtract(const QStringList& arguments)
     EncodePool pool(options.format, options.squarePixels, std::max(1u, std::thread::hardware_concurrency()),
                     [&reader](EncodePool::Image& image) { reader->Release(image); });
     std::optional<int64_t> duration;
-    auto feeder = std::make_unique<Feeder>(options, names, pool, *reader);
+    auto feeder = std::make_unique<Feeder>(options, names, pool, *reader, SeekGap());
 
     media::FrameReader::Options reading;
     reading.stop = &stop.Raised();

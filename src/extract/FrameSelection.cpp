@@ -1,5 +1,6 @@
 #include "extract/FrameSelection.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace extract {
@@ -120,6 +121,43 @@ int FrameSelection::TakeAt(int64_t index, int64_t time, int64_t end)
     if (!pending)
         m_complete = true;
     return count;
+}
+
+std::optional<int64_t> FrameSelection::NextTarget() const
+{
+    const auto byNumber = [](const std::optional<Position>& place) {
+        return place && place->kind == Position::Kind::Frame;
+    };
+    if (m_complete || byNumber(m_selection.from) || byNumber(m_selection.to))
+        return std::nullopt;
+    std::optional<int64_t> next;
+    switch (m_selection.mode) {
+        case Selection::Mode::All:
+        case Selection::Mode::EveryFrame:
+            // Up to the range's start only: from there every frame counts.
+            if (m_inRange == 0 && m_selection.from)
+                next = m_selection.from->value;
+            break;
+        case Selection::Mode::Every:
+            if (m_base)
+                next = *m_base + m_nextTarget * m_selection.every;
+            else if (m_selection.from)
+                next = m_selection.from->value;
+            break;
+        case Selection::Mode::At:
+            for (size_t i = 0; i < m_selection.at.size(); ++i) {
+                if (m_matched[i])
+                    continue;
+                if (m_selection.at[i].kind == Position::Kind::Frame)
+                    return std::nullopt;
+                next = next ? std::min(*next, m_selection.at[i].value) : m_selection.at[i].value;
+            }
+            break;
+    }
+    // Beyond the range's end: the frame at the end closes the range.
+    if (next && m_selection.to)
+        next = std::min(*next, m_selection.to->value);
+    return next;
 }
 
 std::vector<Position> FrameSelection::Unmatched() const

@@ -41,6 +41,15 @@ public:
     // True once no later frame can be selected: reading may stop.
     bool Complete() const { return m_complete; }
 
+    // The earliest time a frame still to come can be selected at: the frames that
+    // start and end before it take nothing, and reading may skip them (a jump). Nullopt
+    // when not known by time: every frame counts (frame numbers, every n-th frame
+    // within the range), or the first frame is still to come.
+    std::optional<int64_t> NextTarget() const;
+
+    // The frames go on after a gap (a jump): the frame before the next is not known.
+    void Resume() { m_lastTime.reset(); }
+
     // The --at places that no frame matched (beyond the end), once the stream ended.
     std::vector<Position> Unmatched() const;
 

@@ -6,9 +6,11 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace media {
@@ -24,13 +26,19 @@ struct ReadFrame {
     std::shared_ptr<const picture::FrameImage> image;
     std::shared_ptr<const picture::PlanarFrame> planar;
     bool Holds() const { return image || planar; }
-    int64_t index = 0;  // 0 for the first frame of the file
-    int64_t time = 0;   // nanoseconds after the first frame
+    // The frame's number in the file (0 for the first); after a jump, the number of
+    // frames handed on before it.
+    int64_t index = 0;
+    int64_t time = 0;     // nanoseconds after the first frame
+    bool jumped = false;  // the first frame after a jump: the frames before it were skipped
 };
 
 // Reads the video of a file front to back without a window, a clock or sound: a
 // playbin (video only) rendering into the window's video sink bin, unpaced. Frames
-// reach the handler on the streaming thread in order.
+// reach the handler on the streaming thread in order. The handler may ask to jump
+// ahead: the reader seeks the way the window does (the frame floor holds back what
+// comes before the target), so the next frame it hands on is the one a paused seek
+// in the window shows.
 class FrameReader {
 public:
     enum class Outcome {
@@ -59,6 +67,9 @@ public:
         int decoderThreads = 4;
         // No first frame by then: the file counts as not playable.
         std::chrono::milliseconds firstFrameTimeout{15000};
+        // No frame by then after a jump: the file is read again from its start up to
+        // the target, and jumps end for this read.
+        std::chrono::milliseconds jumpTimeout{10000};
     };
 
     // Raises AppError naming a GStreamer element that is not installed.
@@ -70,6 +81,14 @@ public:
     // Reads the file at `path`; returns once the pipeline is stopped again.
     Outcome Read(const QString& path, const FrameHandler& handler, const Options& options);
 
+    // Streaming thread, from within the handler: asks that the next frame handed on be
+    // the one shown at `target` (nanoseconds after the first frame), later than the
+    // frame being handled. False when the reader does not jump (a file that cannot seek,
+    // a jump that failed before, a target within the end of the video, or a read still
+    // finding its demuxer): the frames go on in order. True: the frames before the
+    // target are skipped; the next frame handed on is marked `jumped`.
+    bool Jump(int64_t target);
+
     // Drops a reference to a frame's image. Any thread; references handed out by the
     // reader are dropped through here (the frame copy decides under this lock whether
     // it may reuse an image's memory).
@@ -78,6 +97,10 @@ public:
 private:
     struct Pipeline;
     void OnBuffer(TSampleGrabber* grabber, double sampleTime, const picture::FrameBuffer& buffer);
+    void WaitForSeek();
+    void LearnFile();
+    bool MakeJump(int64_t target);
+    bool Replay(int64_t target);
 
     std::unique_ptr<Pipeline> m_pipeline;
     std::unique_ptr<TSampleGrabber> m_grabber;
@@ -94,6 +117,27 @@ private:
     std::atomic<bool> m_gotFrame{false};
     // Set by the calling thread before reading; read where the decoder is made.
     std::atomic<int> m_decoderThreads{4};
+
+    // Jumps. Set by the calling thread once the file's demuxer and length are known,
+    // read by the streaming thread in Jump.
+    std::atomic<bool> m_canJump{false};
+    std::atomic<int64_t> m_endLimit{-1};  // the latest target sought to
+    // The target asked for (streaming thread), taken by the calling thread.
+    std::atomic<int64_t> m_jumpTarget{-1};
+    // From a jump asked for until its seek has flushed: frames are let go.
+    std::atomic<bool> m_jumping{false};
+    // From a jump's seek until its first frame is handed on (calling thread: set;
+    // streaming thread: cleared).
+    std::atomic<bool> m_awaitingJumpFrame{false};
+    // Streaming thread only: the next frame handed on is the first after a jump.
+    bool m_afterJump = false;
+    int64_t m_handledTime = 0;
+    // Threads that meet here: the streaming thread (a frame waits, while a jump is
+    // asked for, until the seek starts, so that decoding does not run on to the end)
+    // and the calling thread (announces the seek, or the end of the read).
+    std::mutex m_seekMutex;
+    std::condition_variable m_seekStarting;
+    bool m_seekStarted = false;
 };
 
 }  // namespace media

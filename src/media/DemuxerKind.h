@@ -1,0 +1,20 @@
+#pragma once
+
+// Media-layer internal: which demuxer a pipeline reads its file with.
+
+#include <gst/gst.h>
+
+#include <optional>
+
+namespace media {
+
+// The demuxers whose seeks need more than an accurate seek: the program stream demuxer
+// lands on a key frame after the point it is sent to, the RealMedia demuxer refuses
+// every seek in files without an index (as ffmpeg writes them).
+enum class DemuxerKind { Other, ProgramStream, RealMedia };
+
+// Looks through every element of the pipeline; nullopt while it holds none yet.
+// Any thread that may iterate the bin.
+std::optional<DemuxerKind> FindDemuxerKind(GstElement* pipeline);
+
+}  // namespace media
