@@ -70,9 +70,11 @@ public:
             return false;
         // The next picture is far: the reader seeks to it. The frame held takes nothing
         // (no target lies before the next one); should it last up to the target, the
-        // seek brings it again.
+        // seek brings it again. A frame a seek brought holds its target (or lies within
+        // the end of the video): no seek from there.
         const std::optional<int64_t> next = m_selection.NextTarget();
-        if (m_seekGap && next && *next - m_pending.time >= *m_seekGap && m_reader.Jump(*next)) {
+        if (m_seekGap && !m_pending.jumped && next && *next - m_pending.time >= *m_seekGap &&
+            m_reader.Jump(*next)) {
             m_reader.Release(m_pending.image);
             m_pending.planar.reset();
         }

@@ -119,7 +119,11 @@ void FrameReader::OnBuffer(TSampleGrabber* grabber, double sampleTime, const pic
     const auto time = static_cast<int64_t>(std::llround(sampleTime * 1e9));
     if (!m_firstTime) {
         m_firstTime = time;
+        m_firstFrameSeen.store(true, std::memory_order_release);
+        // The calling thread learns how the file seeks before the first frame is handed on.
         PostWakeUp(m_pipeline->playbin.get(), kFirstFrameMessage);
+        std::unique_lock lock(m_seekMutex);
+        m_seekStarting.wait_for(lock, kSeekStartWait, [this] { return m_learned || m_enough.load(); });
     }
     // Counted from the first frame as the floor counts (some demuxers map their
     // timestamps to stream time afresh after a seek; the floor's start offset follows).
@@ -156,8 +160,11 @@ bool FrameReader::Jump(int64_t target)
     if (target > limit && limit <= m_handledTime + kEndMargin)
         return false;
     target = std::min(target, limit);
-    if (target <= m_handledTime)
+    // Each jump goes further than the one before: should a seek land short of its
+    // target, the frames are read through from there rather than sought again.
+    if (target <= m_handledTime || target <= m_lastJump)
         return false;
+    m_lastJump = target;
     m_afterJump = true;
     m_jumpTarget.store(target);
     m_jumping.store(true, std::memory_order_release);
@@ -261,7 +268,10 @@ FrameReader::Outcome FrameReader::Read(const QString& path, const FrameHandler& 
     m_awaitingJumpFrame = false;
     m_afterJump = false;
     m_handledTime = 0;
+    m_lastJump = -1;
     m_seekStarted = false;
+    m_learned = false;
+    m_firstFrameSeen = false;
 
     gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
     if (!uri)
@@ -308,13 +318,21 @@ FrameReader::Outcome FrameReader::Read(const QString& path, const FrameHandler& 
             }
             gint64 length = 0;
             const bool known = gst_element_query_duration(playbin, GST_FORMAT_TIME, &length) && length > 0;
-            if (m_gotFrame.load(std::memory_order_acquire) && !learned) {
+            const bool first = !learned && m_firstFrameSeen.load(std::memory_order_acquire);
+            if (first) {
                 LearnFile();
                 learned = true;
             }
             if (known && learned) {
                 const int64_t offset = m_pipeline->videoSink->Floor().StartOffset().value_or(0);
                 m_endLimit.store(std::max<int64_t>(length - offset - kEndMargin, -1));
+            }
+            if (first) {
+                {
+                    std::lock_guard lock(m_seekMutex);
+                    m_learned = true;
+                }
+                m_seekStarting.notify_all();
             }
             if (const int64_t target = m_jumpTarget.exchange(-1); target >= 0) {
                 replayed = !MakeJump(target) || replayed;

@@ -115,6 +115,7 @@ private:
     // Raised by the streaming thread, read by the calling thread.
     std::atomic<bool> m_enough{false};
     std::atomic<bool> m_gotFrame{false};
+    std::atomic<bool> m_firstFrameSeen{false};
     // Set by the calling thread before reading; read where the decoder is made.
     std::atomic<int> m_decoderThreads{4};
 
@@ -132,12 +133,15 @@ private:
     // Streaming thread only: the next frame handed on is the first after a jump.
     bool m_afterJump = false;
     int64_t m_handledTime = 0;
-    // Threads that meet here: the streaming thread (a frame waits, while a jump is
-    // asked for, until the seek starts, so that decoding does not run on to the end)
-    // and the calling thread (announces the seek, or the end of the read).
+    int64_t m_lastJump = -1;  // the target of the last jump
+    // Threads that meet here: the streaming thread (the first frame waits until the
+    // file's seeking is known; a frame after a jump was asked for waits until the seek
+    // starts, so that decoding does not run on to the end; both waits bounded) and the
+    // calling thread (announces what the file is, the seek, or the end of the read).
     std::mutex m_seekMutex;
     std::condition_variable m_seekStarting;
     bool m_seekStarted = false;
+    bool m_learned = false;
 };
 
 }  // namespace media

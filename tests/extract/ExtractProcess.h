@@ -22,18 +22,20 @@ inline QProcessEnvironment HeadlessEnvironment()
     return environment;
 }
 
-inline void StartExtract(QProcess& process, const QStringList& arguments, const QString& workingDir = {})
+inline void StartExtract(QProcess& process, const QStringList& arguments, const QString& workingDir = {},
+                         const QProcessEnvironment& environment = HeadlessEnvironment())
 {
-    process.setProcessEnvironment(HeadlessEnvironment());
+    process.setProcessEnvironment(environment);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     process.start(QStringLiteral(OSTREVIN_BINARY), QStringList{QStringLiteral("extract")} + arguments);
 }
 
-inline ExtractRun RunExtract(const QStringList& arguments, const QString& workingDir = {}, int timeoutMs = 120'000)
+inline ExtractRun RunExtract(const QStringList& arguments, const QString& workingDir = {}, int timeoutMs = 120'000,
+                             const QProcessEnvironment& environment = HeadlessEnvironment())
 {
     QProcess process;
-    StartExtract(process, arguments, workingDir);
+    StartExtract(process, arguments, workingDir, environment);
     ExtractRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

@@ -44,6 +44,8 @@ class TestExtractRun : public QObject {
 private slots:
     void selections_data();
     void selections();
+    void seeksGiveTheSamePictures_data();
+    void seeksGiveTheSamePictures();
     void names();
     void duplicatesSkipped();
     void plainProgressAndSummary();
@@ -101,6 +103,75 @@ void TestExtractRun::selections()
         names << QStringLiteral("%1.").arg(i + 1, 4, 10, QLatin1Char('0')) + (options.contains("bmp") ? "bmp" : "png");
     QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), names);
     QVERIFY(run.out.startsWith(QStringLiteral("%1 pictures written, 0 duplicates skipped, ").arg(frames.size())));
+}
+
+void TestExtractRun::seeksGiveTheSamePictures_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("frames");  // the frame each picture shows, by name order
+
+    for (const QString& clip : ExtractClips::numbered()) {
+        const QByteArray type = QFileInfo(clip).suffix().toLatin1();
+        const auto row = [&](const char* what) -> QTestData& {
+            return QTest::newRow((type + ": " + what).constData());
+        };
+        row("at: sparse, out of order") << clip << QStringList{"--at", "9",    "--at", "0.5",  "--at",
+                                                               "5.5",  "--at", "3.01", "--at", "3"}
+                                        << QList<int>{12, 75, 75, 137, 225};
+        row("at: the last frame, and beyond the end")
+            << clip << QStringList{"--at", "12", "--at", "2", "--at", "9.97"} << QList<int>{50, 249};
+        row("all from far in") << clip << QStringList{"--all", "--from", "8.5"} << Range(212, 249);
+        row("every 3 s") << clip << QStringList{"--every", "3"} << QList<int>{0, 75, 150, 225};
+        row("every 2.5 s from 1.3 to 8") << clip << QStringList{"--every", "2.5", "--from", "1.3", "--to", "8"}
+                                         << QList<int>{32, 95, 157};
+        row("one in 10 frames from 7 s") << clip << QStringList{"--every-frame", "10", "--from", "7"}
+                                         << QList<int>{175, 185, 195, 205, 215, 225, 235, 245};
+    }
+}
+
+void TestExtractRun::seeksGiveTheSamePictures()
+{
+    // Seeks over every gap of half a second or more, against reading every frame: the
+    // same frames, byte for byte. The reader's log tells whether it sought.
+    QFETCH(QString, clip);
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, frames);
+    const auto run = [&](const QString& gap, const QString& folder) {
+        QProcessEnvironment environment = HeadlessEnvironment();
+        environment.insert("OSTREVIN_EXTRACT_SEEK_GAP", gap);
+        environment.insert("QT_LOGGING_RULES", "ostrevin.media.debug=true");
+        return RunExtract(QStringList{Clip(clip), "--out", folder, "--format", "bmp"} + options, {}, 120'000,
+                          environment);
+    };
+    QTemporaryDir sought;
+    QTemporaryDir through;
+    const ExtractRun seeking = run("0.5", sought.path());
+    QVERIFY2(!seeking.crashed, qPrintable(seeking.err));
+    QCOMPARE(seeking.exitCode, 0);
+    const ExtractRun reading = run("off", through.path());
+    QCOMPARE(reading.exitCode, 0);
+    QVERIFY(!reading.err.contains("reader: jump"));
+
+    QCOMPARE(NumbersIn(sought.path()), frames);
+    const QStringList names = QDir(sought.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(QDir(through.path()).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names) {
+        QFile a(QDir(sought.path()).filePath(name));
+        QFile b(QDir(through.path()).filePath(name));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY2(a.readAll() == b.readAll(), qPrintable(name));
+    }
+    // A place after the end is reported the same way.
+    QCOMPARE(seeking.err.contains("--at 12: after the end"), reading.err.contains("--at 12: after the end"));
+
+    // MP4 and MKV know their length at once and seek; RealMedia files without an index
+    // are read through. Program streams learn their length on the way: they may or may not.
+    const int jumps = static_cast<int>(seeking.err.count("reader: jump to"));
+    if (clip.endsWith(".mp4") || clip.endsWith(".mkv"))
+        QVERIFY2(jumps > 0, qPrintable(seeking.err));
+    if (clip.endsWith(".rm"))
+        QCOMPARE(jumps, 0);
 }
 
 void TestExtractRun::names()

@@ -40,6 +40,8 @@ class TestSelection : public QObject {
 private slots:
     void frames_data();
     void frames();
+    void nextTarget_data();
+    void nextTarget();
     void positions_data();
     void positions();
     void options_data();
@@ -147,6 +149,87 @@ void TestSelection::frames()
     for (int i : unmatched)
         expected.push_back(places.at(static_cast<size_t>(i)));
     QVERIFY(decider.Unmatched() == expected);
+
+    // Read as the extraction reads with seeks: whenever the next target lies ahead, the
+    // frames before the one shown there are skipped (at most up to two frames before
+    // the last, as the reader keeps the end in order). The same pictures come out.
+    extract::FrameSelection skipping(selection);
+    const int64_t limit = times.size() > 2 ? times[times.size() - 3] : 0;
+    QList<int> skipped;
+    bool jumped = false;
+    for (size_t i = 0; i < times.size() && !skipping.Complete();) {
+        const std::optional<int64_t> target = skipping.NextTarget();
+        if (!jumped && target && *target > times[i] && (*target <= limit || limit > times[i])) {
+            const int64_t to = std::min(*target, limit);
+            size_t shown = i;
+            while (shown + 1 < times.size() && times[shown + 1] <= to)
+                ++shown;
+            if (shown > i) {
+                i = shown;
+                skipping.Resume();
+                jumped = true;
+                continue;
+            }
+        }
+        jumped = false;
+        const std::optional<int64_t> next = i + 1 < times.size() ? std::optional<int64_t>(times[i + 1]) : std::nullopt;
+        for (int c = skipping.Take(static_cast<int64_t>(i), times[i], next); c > 0; --c)
+            skipped << static_cast<int>(i);
+        ++i;
+    }
+    QCOMPARE(skipped, pictures);
+    QVERIFY(skipping.Unmatched() == expected);
+}
+
+void TestSelection::nextTarget_data()
+{
+    QTest::addColumn<Selection>("selection");
+    QTest::addColumn<int>("framesTaken");  // frames of Regular(10) taken before asking
+    QTest::addColumn<int64_t>("target");   // -1: none known
+
+    Selection s = Make(Selection::Mode::At);
+    s.at = {Position::Time(300 * kMs), Position::Time(100 * kMs), Position::Time(5000 * kMs)};
+    QTest::newRow("at: the earliest place, in any order") << s << 0 << 100 * kMs;
+    QTest::newRow("at: the earliest place still open") << s << 3 << 300 * kMs;
+    s.at.push_back(Position::Frame(8));
+    QTest::newRow("at: a frame number makes every frame count") << s << 3 << int64_t{-1};
+
+    s = Make(Selection::Mode::Every);
+    s.every = 200 * kMs;
+    QTest::newRow("every: not before the first frame") << s << 0 << int64_t{-1};
+    QTest::newRow("every: the next step from the first frame") << s << 1 << 200 * kMs;
+    QTest::newRow("every: the step after the ones taken") << s << 6 << 400 * kMs;
+    s.from = Position::Time(150 * kMs);
+    QTest::newRow("every: the range's start") << s << 0 << 150 * kMs;
+    s.to = Position::Time(260 * kMs);
+    QTest::newRow("every: no further than the range's end") << s << 5 << 260 * kMs;
+    s.to = Position::Frame(8);
+    QTest::newRow("every: up to a frame number, every frame counts") << s << 0 << int64_t{-1};
+
+    s = Make(Selection::Mode::All);
+    s.from = Position::Time(220 * kMs);
+    QTest::newRow("all: the range's start") << s << 0 << 220 * kMs;
+    QTest::newRow("all: every frame in the range") << s << 7 << int64_t{-1};
+    s = Make(Selection::Mode::EveryFrame);
+    s.everyFrames = 5;
+    s.from = Position::Time(220 * kMs);
+    QTest::newRow("every 5th frame: the range's start") << s << 0 << 220 * kMs;
+    s.from = Position::Frame(5);
+    QTest::newRow("every 5th frame from a number") << s << 0 << int64_t{-1};
+    s.from.reset();
+    QTest::newRow("every 5th frame of the whole video") << s << 0 << int64_t{-1};
+}
+
+void TestSelection::nextTarget()
+{
+    QFETCH(Selection, selection);
+    QFETCH(int, framesTaken);
+    QFETCH(int64_t, target);
+    extract::FrameSelection decider(selection);
+    const std::vector<int64_t> times = Regular(10);
+    for (int i = 0; i < framesTaken; ++i)
+        decider.Take(i, times[static_cast<size_t>(i)], times[static_cast<size_t>(i) + 1]);
+    QCOMPARE(decider.NextTarget().value_or(-1), target);
 }
 
 void TestSelection::positions_data()
