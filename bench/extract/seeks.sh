@@ -5,7 +5,8 @@
 # reference (gst-launch-1.0 filesrc ! decodebin ! fakesink, every frame decoded):
 #  - --at near the end of a generated 60-minute 1080p30 H.264 file;
 #  - --every 60 on a generated 10-minute 1080p30 H.264 file;
-#  - --every T for a few T on the 10-minute file (where seeking starts to pay).
+#  - --every T for a few short T on the 10-minute file, seeking over every gap
+#    (OSTREVIN_EXTRACT_SEEK_GAP=0) against reading through: where seeking starts to pay.
 # Prints wall times (medians of RUNS runs, one for the read-through runs of the 60-minute
 # file), the ratios, and the load (uptime) before each figure.
 # Usage: bench/extract/seeks.sh [build-dir] [runs (3)]
@@ -62,12 +63,12 @@ extract() {
   printf '%s\n' "${times[@]}" | median
 }
 
-compare() {  # compare LABEL FILE THROUGH-RUNS ARGS...
-  local label=$1 file=$2 through_runs=$3
-  shift 3
+compare() {  # compare LABEL FILE RUNS THROUGH-RUNS GAP ARGS...
+  local label=$1 file=$2 seek_runs=$3 through_runs=$4 gap=$5
+  shift 5
   echo "$label ($(load))"
   local seeking through
-  seeking=$(extract "$file" "$runs" "" "$@")
+  seeking=$(extract "$file" "$seek_runs" "$gap" "$@")
   local files
   files=$(ls "$work/out" | wc -l)
   through=$(extract "$file" "$through_runs" off "$@")
@@ -78,8 +79,8 @@ compare() {  # compare LABEL FILE THROUGH-RUNS ARGS...
 echo "plain decode, 10 min ($(load))"
 plain=$(wall gst-launch-1.0 -q filesrc location="$ten" ! decodebin ! fakesink)
 printf '  gst-launch decodebin ! fakesink %.2f s\n' "$plain"
-compare "--every 60, 10 min 1080p30" "$ten" "$runs" --every 60 --format png
-for step in 2 4 8 15; do
-  compare "--every $step, 10 min 1080p30" "$ten" 1 --every "$step" --format jpg
+compare "--every 60, 10 min 1080p30" "$ten" "$runs" "$runs" "" --every 60 --format png
+compare "--at 59:30 and 59:59, 60 min 1080p30" "$sixty" "$runs" 1 "" --at 59:30 --at 59:59 --format png
+for step in 1 2 4; do
+  compare "--every $step, 10 min 1080p30, a seek over every gap" "$ten" 1 1 0 --every "$step" --format jpg
 done
-compare "--at 59:30 and 59:59, 60 min 1080p30" "$sixty" 1 --at 59:30 --at 59:59 --format png
