@@ -73,8 +73,7 @@ public:
         // seek brings it again. A frame a seek brought holds its target (or lies within
         // the end of the video): no seek from there.
         const std::optional<int64_t> next = m_selection.NextTarget();
-        if (m_seekGap && !m_pending.jumped && next && *next - m_pending.time >= *m_seekGap &&
-            m_reader.Jump(*next)) {
+        if (m_seekGap && !m_pending.jumped && next && *next - m_pending.time >= *m_seekGap && m_reader.Jump(*next)) {
             m_reader.Release(m_pending.image);
             m_pending.planar.reset();
         }
