@@ -1,10 +1,12 @@
-// Encoding one 1080p picture: the writer's whole path (the frame made upright, then
-// encoded) against Qt's own QImageWriter given the same upright picture and the same
-// settings, for PNG and JPEG; and the PNG zlib levels and JPEG size, to choose them by.
+// Encoding one 1080p picture: the writer's whole path from the captured frame to the
+// file's bytes (PNG straight from the frame's rows; JPEG from an upright copy) against
+// Qt's own QImageWriter writing the same frame with the same settings, for PNG and JPEG;
+// and the PNG encoder's zlib levels, to choose one by.
 //
 // Usage: bench_encode FRAME.bgr [benchmark flags]
 // FRAME.bgr: one 1920 x 1080 frame, packed BGR rows top-down (ratios.sh makes it).
 #include "picture/PictureEncoder.h"
+#include "picture/PngFrameEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +52,7 @@ void Ours(benchmark::State& state, picture::PictureFormat format)
 {
     size_t size = 0;
     for (auto _ : state) {
-        const QByteArray bytes = picture::EncodePicture(picture::PictureImage(*g_frame, false), format);
+        const QByteArray bytes = picture::EncodeFrame(*g_frame, format, false, [] {});
         size = static_cast<size_t>(bytes.size());
         benchmark::DoNotOptimize(bytes.constData());
     }
@@ -105,11 +107,20 @@ void BM_EncoderJpeg(benchmark::State& s)
 {
     Encoder(s, "jpeg", picture::kJpegQuality);
 }
-// PNG by zlib level (level = (100 - quality) * 9 / 91 in Qt's writer).
-void BM_QtPngLevel(benchmark::State& s)
+// Our PNG encoder by zlib level, on the frame's rows as the writer hands them over.
+void BM_OursPngLevel(benchmark::State& s)
 {
     const int level = static_cast<int>(s.range(0));
-    Plain(s, "png", 100 - (91 * level + 8) / 9);
+    const int rows = g_frame->height;
+    const auto stride = static_cast<ptrdiff_t>(g_frame->stride);
+    const picture::PngRows source{g_frame->bits.get() + stride * (rows - 1), -stride, g_frame->width, rows, true};
+    size_t size = 0;
+    for (auto _ : s) {
+        const QByteArray bytes = picture::EncodePngRows(source, level);
+        size = static_cast<size_t>(bytes.size());
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    s.counters["bytes"] = static_cast<double>(size);
 }
 
 }  // namespace
@@ -120,7 +131,7 @@ BENCHMARK(BM_OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncoderPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncoderJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,7 @@
 #include "picture/PictureEncoder.h"
 
+#include "picture/FrameView.h"
+#include "picture/PngFrameEncoder.h"
 #include "public/AppError.h"
 
 #include <QBuffer>
@@ -11,12 +13,6 @@
 namespace picture {
 
 namespace {
-
-// Qt's PNG writer takes its zlib level from the quality: level = (100 - quality) * 9 / 91.
-int PngQualityForLevel(int level)
-{
-    return 100 - (91 * level + 8) / 9;
-}
 
 // 24-bit frames, the grabber's kind: one pass turns B, G, R rows (bottom-up or top-down)
 // into upright R, G, B rows, the layout both of Qt's encoders take without converting.
@@ -46,27 +42,9 @@ QImage UprightImage(const FrameImage& image)
 {
     if (image.bitCount == 24 && image.bits && image.width > 0 && image.height != 0)
         return UprightRgb(image);
-    QImage::Format format = QImage::Format_Invalid;
-    switch (image.bitCount) {
-        case 32:
-            format = QImage::Format_RGB32;  // bytes B, G, R, unused
-            break;
-        case 24:
-            format = QImage::Format_BGR888;
-            break;
-        case 16:
-            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
-            break;
-        case 8:
-            format = QImage::Format_Grayscale8;  // no colour table is kept
-            break;
-        default:
-            return {};
-    }
-    if (!image.bits || image.width <= 0 || image.height == 0)
+    const QImage view = FrameView(image);
+    if (view.isNull())
         return {};
-    const int rows = image.height < 0 ? -image.height : image.height;
-    const QImage view(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
     // Both make a copy; bottom-up rows are turned right side up on the way.
     QImage upright = image.height > 0 ? view.mirrored(false, true) : view.copy();
     upright.convertTo(QImage::Format_RGB888);
@@ -117,16 +95,39 @@ std::shared_ptr<const FrameImage> FrameImageOf(const QImage& picture)
     return image;
 }
 
+bool ScaledForDisplay(const FrameImage& image, bool squarePixels)
+{
+    return squarePixels &&
+           DisplaySize(image.width, 1, image.pixelAspectN, image.pixelAspectD).width() != image.width;
+}
+
 QByteArray EncodePicture(const QImage& picture, PictureFormat format)
 {
+    if (format != PictureFormat::Jpeg)
+        return EncodePng(picture);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format == PictureFormat::Jpeg ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png"));
-    writer.setQuality(format == PictureFormat::Jpeg ? kJpegQuality : PngQualityForLevel(kPngCompressionLevel));
+    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
+    writer.setQuality(kJpegQuality);
     if (picture.isNull() || !writer.write(picture))
         throw AppError(QStringLiteral("Stream write error"));
     return bytes;
+}
+
+QByteArray EncodeFrame(const FrameImage& image, PictureFormat format, bool squarePixels,
+                       const std::function<void()>& release)
+{
+    if (format != PictureFormat::Jpeg && !ScaledForDisplay(image, squarePixels)) {
+        std::optional<QByteArray> png = EncodeFramePng(image);
+        if (png) {
+            release();
+            return *std::move(png);
+        }
+    }
+    const QImage picture = PictureImage(image, squarePixels);
+    release();  // the copy is all the encoder needs
+    return EncodePicture(picture, format);
 }
 
 }  // namespace picture

@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 namespace picture {
 
 // PNG: zlib level 1 of 0-9 (measured: level 1 encodes a 1080p frame about 2.5 times
-// faster than level 6, for files about 10 % larger).
+// faster than level 6, for files about 10 % larger). Every PNG is libpng's
+// (PngFrameEncoder); JPEG is Qt's writer.
 inline constexpr int kPngCompressionLevel = 1;
 // JPEG: quality 95, with Qt's (libjpeg's) 4:2:0 chroma sampling.
 inline constexpr int kJpegQuality = 95;
@@ -33,8 +35,20 @@ QImage PictureImage(const FrameImage& image, bool squarePixels);
 // it cannot be made.
 std::shared_ptr<const FrameImage> FrameImageOf(const QImage& picture);
 
+// True when a picture of this frame is saved at another size than the stored one:
+// squarePixels asked, and the frame's pixels are not square.
+bool ScaledForDisplay(const FrameImage& image, bool squarePixels);
+
 // The bytes of a PNG or JPEG file holding the picture. Raises AppError("Stream write
 // error") when it cannot be encoded. Safe on any thread.
 QByteArray EncodePicture(const QImage& picture, PictureFormat format);
+
+// The bytes of a PNG or JPEG file of the frame, at its display aspect ratio when
+// squarePixels is set: a 24-bit frame at its stored size goes to PNG straight from its
+// rows, everything else through PictureImage first. `release` is called once the
+// frame's pixels are no longer read (the frame may be gone after it: it is not touched
+// again). Raises as EncodePicture does. Safe on any thread.
+QByteArray EncodeFrame(const FrameImage& image, PictureFormat format, bool squarePixels,
+                       const std::function<void()>& release);
 
 }  // namespace picture

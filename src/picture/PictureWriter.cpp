@@ -94,9 +94,10 @@ void PictureWriter::Run()
 
         PictureResult result{job.path, std::nullopt, job.burst, job.index};
         try {
-            const QImage picture = job.image ? PictureImage(*job.image, job.squarePixels) : QImage();
-            Release(job.image);  // the copy above is all the encoder needs
-            WritePictureFile(job.path, EncodePicture(picture, job.format));
+            if (!job.image)
+                throw AppError(QStringLiteral("Stream write error"));
+            WritePictureFile(job.path, EncodeFrame(*job.image, job.format, job.squarePixels,
+                                                   [&] { Release(job.image); }));
         } catch (const AppError& error) {
             result.error = error.message();
         } catch (const std::bad_alloc&) {

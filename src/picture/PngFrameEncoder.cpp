@@ -1,5 +1,6 @@
 #include "picture/PngFrameEncoder.h"
 
+#include "picture/PictureEncoder.h"
 #include "public/AppError.h"
 
 #include <png.h>
@@ -34,37 +35,34 @@ struct Writer {
 };
 
 // The part that may long-jump: plain data only.
-bool Write(Writer& writer, const FrameImage& image, QByteArray* bytes)
+bool Write(Writer& writer, const PngRows& rows, int level, QByteArray* bytes)
 {
     png_structp png = writer.png;
     png_infop info = writer.info;
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, bytes, &Append, &Flush);
-    const int rows = std::abs(image.height);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(rows), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.rows), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, level);
     png_write_info(png, info);
-    png_set_bgr(png);
-    for (int y = 0; y < rows; ++y) {
-        // Bottom-up storage: the picture's top row is the last one stored.
-        const int stored = image.height > 0 ? rows - 1 - y : y;
-        png_write_row(png, image.bits.get() + static_cast<size_t>(image.stride) * static_cast<size_t>(stored));
-    }
+    if (rows.bgr)
+        png_set_bgr(png);
+    const uint8_t* row = rows.top;
+    for (int y = 0; y < rows.rows; ++y, row += rows.step)
+        png_write_row(png, row);
     png_write_end(png, nullptr);
     return true;
 }
 
 }  // namespace
 
-std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
+QByteArray EncodePngRows(const PngRows& rows, int level)
 {
-    if (image.bitCount != 24 || image.compression != 0 || !image.bits || image.width <= 0 || image.height == 0 ||
-        static_cast<uint64_t>(image.stride) * static_cast<uint64_t>(std::abs(image.height)) > image.sizeImage)
-        return std::nullopt;
+    if (!rows.top || rows.width <= 0 || rows.rows <= 0)
+        throw AppError(QStringLiteral("Stream write error"));
     Writer writer;
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
     if (writer.png)
@@ -72,10 +70,38 @@ std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
     if (!writer.png || !writer.info)
         throw std::bad_alloc();
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(image.sizeImage / 2));
-    if (!Write(writer, image, &bytes))
+    // At zlib level 1 a frame of video compresses to a third of its pixel bytes or less.
+    bytes.reserve(static_cast<qsizetype>(static_cast<size_t>(rows.width) * static_cast<size_t>(rows.rows)));
+    if (!Write(writer, rows, level, &bytes))
         throw AppError(QStringLiteral("Stream write error"));
     return bytes;
+}
+
+std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
+{
+    const int rows = std::abs(image.height);
+    if (image.bitCount != 24 || image.compression != 0 || !image.bits || image.width <= 0 || image.height == 0 ||
+        uint64_t{image.stride} * static_cast<uint64_t>(rows) > image.sizeImage)
+        return std::nullopt;
+    const auto stride = static_cast<ptrdiff_t>(image.stride);
+    const uint8_t* first = image.bits.get();
+    // Bottom-up storage: the picture's top row is the last one stored.
+    const PngRows source = image.height > 0 ? PngRows{first + stride * (rows - 1), -stride, image.width, rows, true}
+                                            : PngRows{first, stride, image.width, rows, true};
+    return EncodePngRows(source, kPngCompressionLevel);
+}
+
+QByteArray EncodePng(const QImage& picture)
+{
+    if (picture.isNull())
+        throw AppError(QStringLiteral("Stream write error"));
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        throw AppError(QStringLiteral("Stream write error"));
+    return EncodePngRows(PngRows{rgb.constBits(), static_cast<ptrdiff_t>(rgb.bytesPerLine()), rgb.width(),
+                                 rgb.height(), false},
+                         kPngCompressionLevel);
 }
 
 }  // namespace picture

@@ -1,31 +1,11 @@
 #include "ui/StretchFrame.h"
 
+#include "picture/FrameView.h"
+
 #include <cstring>
 #include <vector>
 
 namespace ui {
-
-namespace {
-
-// A read-only QImage over the frame's pixel memory for the pixel formats that are not
-// read directly, or a null image when the format has no QImage counterpart.
-QImage ViewOf(const picture::FrameImage& image, int rows)
-{
-    QImage::Format format = QImage::Format_Invalid;
-    switch (image.bitCount) {
-        case 16:
-            format = image.compression == 0 ? QImage::Format_RGB555 : QImage::Format_RGB16;
-            break;
-        case 8:
-            format = QImage::Format_Grayscale8;  // no colour table is kept
-            break;
-        default:
-            return {};
-    }
-    return QImage(image.bits.get(), image.width, rows, static_cast<qsizetype>(image.stride), format);
-}
-
-}  // namespace
 
 int NearestSource(int i, int targetCount, int sourceCount)
 {
@@ -72,7 +52,7 @@ bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& o
     const bool direct = image.bitCount == 24 || image.bitCount == 32;
     QImage view;
     if (image.bits && image.width > 0 && rows > 0 && !target.isEmpty() && !direct)
-        view = ViewOf(image, rows).convertToFormat(QImage::Format_RGB32);  // rare formats only
+        view = picture::FrameView(image).convertToFormat(QImage::Format_RGB32);  // rare formats only
     if (!image.bits || image.width <= 0 || rows <= 0 || target.isEmpty() || (!direct && view.isNull())) {
         out = QImage();
         return false;
