@@ -111,9 +111,7 @@ void BM_EncoderJpeg(benchmark::State& s)
 void BM_OursPngLevel(benchmark::State& s)
 {
     const int level = static_cast<int>(s.range(0));
-    const int rows = g_frame->height;
-    const auto stride = static_cast<ptrdiff_t>(g_frame->stride);
-    const picture::PngRows source{g_frame->bits.get() + stride * (rows - 1), -stride, g_frame->width, rows, true};
+    const picture::PixelRows source = picture::FrameRows(*g_frame);
     size_t size = 0;
     for (auto _ : s) {
         const QByteArray bytes = picture::EncodePngRows(source, level);

@@ -35,7 +35,7 @@ struct Writer {
 };
 
 // The part that may long-jump: plain data only.
-bool Write(Writer& writer, const PngRows& rows, int level, QByteArray* bytes)
+bool Write(Writer& writer, const PixelRows& rows, int level, QByteArray* bytes)
 {
     png_structp png = writer.png;
     png_infop info = writer.info;
@@ -48,20 +48,18 @@ bool Write(Writer& writer, const PngRows& rows, int level, QByteArray* bytes)
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(png, level);
     png_write_info(png, info);
-    if (rows.bgr)
-        png_set_bgr(png);
-    const uint8_t* row = rows.top;
-    for (int y = 0; y < rows.rows; ++y, row += rows.step)
-        png_write_row(png, row);
+    png_set_bgr(png);
+    for (int y = 0; y < rows.rows; ++y)
+        png_write_row(png, rows.row(y));
     png_write_end(png, nullptr);
     return true;
 }
 
 }  // namespace
 
-QByteArray EncodePngRows(const PngRows& rows, int level)
+QByteArray EncodePngRows(const PixelRows& rows, int level)
 {
-    if (!rows.top || rows.width <= 0 || rows.rows <= 0)
+    if (!rows.bits || rows.bytesPerPixel != 3 || rows.width <= 0 || rows.rows <= 0)
         throw AppError(QStringLiteral("Stream write error"));
     Writer writer;
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
@@ -83,24 +81,18 @@ std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
     if (image.bitCount != 24 || image.compression != 0 || !image.bits || image.width <= 0 || image.height == 0 ||
         uint64_t{image.stride} * static_cast<uint64_t>(rows) > image.sizeImage)
         return std::nullopt;
-    const auto stride = static_cast<ptrdiff_t>(image.stride);
-    const uint8_t* first = image.bits.get();
-    // Bottom-up storage: the picture's top row is the last one stored.
-    const PngRows source = image.height > 0 ? PngRows{first + stride * (rows - 1), -stride, image.width, rows, true}
-                                            : PngRows{first, stride, image.width, rows, true};
-    return EncodePngRows(source, kPngCompressionLevel);
+    return EncodePngRows(FrameRows(image), kPngCompressionLevel);
 }
 
 QByteArray EncodePng(const QImage& picture)
 {
     if (picture.isNull())
         throw AppError(QStringLiteral("Stream write error"));
-    const QImage rgb =
-        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);  // bytes B, G, R, as frames hold them
+    if (bgr.isNull())
         throw AppError(QStringLiteral("Stream write error"));
-    return EncodePngRows(PngRows{rgb.constBits(), static_cast<ptrdiff_t>(rgb.bytesPerLine()), rgb.width(),
-                                 rgb.height(), false},
+    return EncodePngRows(PixelRows{bgr.constBits(), static_cast<size_t>(bgr.bytesPerLine()), bgr.width(),
+                                   bgr.height(), false, 3},
                          kPngCompressionLevel);
 }
 

@@ -14,10 +14,7 @@ int NearestSource(int i, int targetCount, int sourceCount)
 
 void StretchRowsInto(const PixelRows& source, QImage& out)
 {
-    const uint8_t* bits = source.bits;
     const size_t stride = source.stride;
-    const int rows = source.rows;
-    const bool bottomUp = source.bottomUp;
     const int targetWidth = out.width();
     std::vector<int> columnOffset(static_cast<size_t>(targetWidth));
     for (int x = 0; x < targetWidth; ++x)
@@ -26,8 +23,7 @@ void StretchRowsInto(const PixelRows& source, QImage& out)
     while (wordColumns > 0 && static_cast<size_t>(columnOffset[static_cast<size_t>(wordColumns - 1)]) + 4 > stride)
         --wordColumns;
     for (int y = 0; y < out.height(); ++y) {
-        const int fromTop = NearestSource(y, out.height(), rows);
-        const uint8_t* row = bits + static_cast<size_t>(bottomUp ? rows - 1 - fromTop : fromTop) * stride;
+        const uint8_t* row = source.row(NearestSource(y, out.height(), source.rows));
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         // Little-endian B, G, R(, unused) bytes read as one 32-bit word are the RGB32
         // pixel but for its top byte; the last pixels of a row, whose word would reach
@@ -62,8 +58,7 @@ bool StretchFrameImage(const picture::FrameImage& image, QSize target, QImage& o
     if (out.isNull())
         return false;
     if (direct)
-        StretchRowsInto(PixelRows{image.bits.get(), image.stride, image.width, rows, bottomUp, image.bitCount / 8},
-                        out);
+        StretchRowsInto(picture::FrameRows(image), out);
     else
         StretchRowsInto(
             PixelRows{view.constBits(), static_cast<size_t>(view.bytesPerLine()), image.width, rows, bottomUp, 4}, out);

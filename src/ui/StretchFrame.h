@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/FrameImage.h"
+#include "picture/PixelRows.h"
 
 #include <QImage>
 #include <QSize>
@@ -11,16 +12,7 @@ namespace ui {
 // target cell i, when sourceCount cells are stretched over targetCount.
 int NearestSource(int i, int targetCount, int sourceCount);
 
-// Rows of 24-bit (B, G, R) or 32-bit (B, G, R, unused) pixels, `stride` bytes apart;
-// the first row in memory is the bottom of the picture when bottomUp.
-struct PixelRows {
-    const uint8_t* bits = nullptr;
-    size_t stride = 0;
-    int width = 0;
-    int rows = 0;
-    bool bottomUp = false;
-    int bytesPerPixel = 3;  // 3 or 4
-};
+using picture::PixelRows;
 
 // Fills all of `out`, an RGB32 image, with the rows stretched over it (aspect ratio
 // not kept, nearest neighbour by NearestSource, right side up). Reads only the pixels
