@@ -24,7 +24,8 @@ QImage FrameView(const FrameImage& image)
     const int rows = image.height < 0 ? -image.height : image.height;
     if (!image.bits || image.width <= 0 || rows == 0)
         return {};
-    return QImage(static_cast<const uchar*>(image.bits.get()), image.width, rows, static_cast<qsizetype>(image.stride), format);
+    return QImage(static_cast<const uchar*>(image.bits.get()), image.width, rows, static_cast<qsizetype>(image.stride),
+                  format);
 }
 
 }  // namespace picture

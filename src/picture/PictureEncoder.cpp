@@ -97,8 +97,7 @@ std::shared_ptr<const FrameImage> FrameImageOf(const QImage& picture)
 
 bool ScaledForDisplay(const FrameImage& image, bool squarePixels)
 {
-    return squarePixels &&
-           DisplaySize(image.width, 1, image.pixelAspectN, image.pixelAspectD).width() != image.width;
+    return squarePixels && DisplaySize(image.width, 1, image.pixelAspectN, image.pixelAspectD).width() != image.width;
 }
 
 QByteArray EncodePicture(const QImage& picture, PictureFormat format)

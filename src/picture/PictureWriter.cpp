@@ -96,8 +96,8 @@ void PictureWriter::Run()
         try {
             if (!job.image)
                 throw AppError(QStringLiteral("Stream write error"));
-            WritePictureFile(job.path, EncodeFrame(*job.image, job.format, job.squarePixels,
-                                                   [&] { Release(job.image); }));
+            WritePictureFile(job.path,
+                             EncodeFrame(*job.image, job.format, job.squarePixels, [&] { Release(job.image); }));
         } catch (const AppError& error) {
             result.error = error.message();
         } catch (const std::bad_alloc&) {

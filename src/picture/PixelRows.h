@@ -25,7 +25,7 @@ struct PixelRows {
 // A frame image's own rows (its bit count's bytes per pixel).
 inline PixelRows FrameRows(const FrameImage& image)
 {
-    return PixelRows{image.bits.get(), image.stride, image.width, image.height < 0 ? -image.height : image.height,
+    return PixelRows{image.bits.get(), image.stride,      image.width, image.height < 0 ? -image.height : image.height,
                      image.height > 0, image.bitCount / 8};
 }
 

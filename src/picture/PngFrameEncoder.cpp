@@ -91,9 +91,9 @@ QByteArray EncodePng(const QImage& picture)
     const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);  // bytes B, G, R, as frames hold them
     if (bgr.isNull())
         throw AppError(QStringLiteral("Stream write error"));
-    return EncodePngRows(PixelRows{bgr.constBits(), static_cast<size_t>(bgr.bytesPerLine()), bgr.width(),
-                                   bgr.height(), false, 3},
-                         kPngCompressionLevel);
+    return EncodePngRows(
+        PixelRows{bgr.constBits(), static_cast<size_t>(bgr.bytesPerLine()), bgr.width(), bgr.height(), false, 3},
+        kPngCompressionLevel);
 }
 
 }  // namespace picture

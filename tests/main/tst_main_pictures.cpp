@@ -261,30 +261,54 @@ void TestPictures::contextMenuKeyOpensMenu()
 
 void TestPictures::singlePngAndJpeg_data()
 {
+    QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("square");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("format");
-    // Bounds on the difference of a channel to the frame: PNG none at all; JPEG (quality
-    // 95, 4:2:0, on colour bars whose sharp colour edges 4:2:0 smears) a mean under 6 on this small 160 x 120 frame.
+    QTest::addColumn<QSize>("size");
+    // Bounds on the difference of a channel to the frame (scaled to `size` with Qt's
+    // smooth filter where it is not the frame's): PNG none at all; JPEG (quality 95,
+    // 4:2:0, on colour bars whose sharp colour edges 4:2:0 smears) a mean under 6 on
+    // this small 160 x 120 frame.
     QTest::addColumn<int>("maxBound");
     QTest::addColumn<double>("meanBound");
-    QTest::newRow("PNG") << "actPicFormatPng"
-                         << "p00.png" << QByteArray("png") << 0 << 0.0;
-    QTest::newRow("JPEG") << "actPicFormatJpg"
-                          << "p00.jpg" << QByteArray("jpeg") << 255 << 6.0;
+    QTest::newRow("PNG 160 x 120") << "clip-10s.mkv"
+                                   << "actPicFormatPng" << false << "p00.png" << QByteArray("png") << QSize(160, 120)
+                                   << 0 << 0.0;
+    QTest::newRow("PNG 161 x 121, padded rows")
+        << "bgr-raw-odd.avi"
+        << "actPicFormatPng" << false << "p00.png" << QByteArray("png") << QSize(161, 121) << 0 << 0.0;
+    QTest::newRow("PNG square pixels asked, pixels square")
+        << "clip-10s.mkv"
+        << "actPicFormatPng" << true << "p00.png" << QByteArray("png") << QSize(160, 120) << 0 << 0.0;
+    QTest::newRow("PNG 720 x 576 at 64/45, square pixels")
+        << "anamorphic.mkv"
+        << "actPicFormatPng" << true << "p00.png" << QByteArray("png") << QSize(1024, 576) << 0 << 0.0;
+    QTest::newRow("JPEG") << "clip-10s.mkv"
+                          << "actPicFormatJpg" << false << "p00.jpg" << QByteArray("jpeg") << QSize(160, 120) << 255
+                          << 6.0;
 }
 
 void TestPictures::singlePngAndJpeg()
 {
+    QFETCH(QString, video);
     QFETCH(QString, action);
+    QFETCH(bool, square);
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
     QFETCH(int, maxBound);
     QFETCH(double, meanBound);
-    Playing p;
+    Playing p(video);
     TFrmMain& w = p.w;
     w.findChild<QAction*>(action)->trigger();
-    const QImage frame = p.pausedFrame();
+    w.actSquarePixels->setChecked(square);
+    QImage frame = p.pausedFrame();
+    QVERIFY(!frame.isNull());
+    if (frame.size() != size)
+        frame =
+            frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
     QTest::mouseClick(w.btnGetPic, Qt::LeftButton);
     // Listed once the file is complete.
     QTRY_COMPARE_WITH_TIMEOUT(Items(w.lstFn), QStringList{p.file(name)}, 10000);
@@ -292,7 +316,7 @@ void TestPictures::singlePngAndJpeg()
     QImageReader reader(p.file(name));
     QCOMPARE(reader.format(), format);
     const QImage saved = reader.read().convertToFormat(QImage::Format_RGB888);
-    QCOMPARE(saved.size(), frame.size());
+    QCOMPARE(saved.size(), size);
     const Difference d = Compare(saved, frame);
     QVERIFY2(d.max <= maxBound && d.mean <= meanBound, Describe(d).constData());
     QVERIFY(p.h.errors.texts().isEmpty());
