@@ -69,7 +69,8 @@ QByteArray EncodePngRows(const PixelRows& rows, int level)
         throw std::bad_alloc();
     QByteArray bytes;
     // At zlib level 1 a frame of video compresses to a third of its pixel bytes or less.
-    bytes.reserve(static_cast<qsizetype>(static_cast<size_t>(rows.width) * static_cast<size_t>(rows.rows)));
+    const qsizetype pixels = qsizetype{rows.width} * qsizetype{rows.rows};
+    bytes.reserve(pixels);
     if (!Write(writer, rows, level, &bytes))
         throw AppError(QStringLiteral("Stream write error"));
     return bytes;
