@@ -1,6 +1,7 @@
 #include "picture/PictureEncoder.h"
 
 #include "picture/FrameView.h"
+#include "picture/PixelRows.h"
 #include "picture/PngFrameEncoder.h"
 #include "public/AppError.h"
 
@@ -15,18 +16,17 @@ namespace picture {
 namespace {
 
 // 24-bit frames, the grabber's kind: one pass turns B, G, R rows (bottom-up or top-down)
-// into upright R, G, B rows, the layout both of Qt's encoders take without converting.
+// into upright R, G, B rows, the layout Qt's JPEG writer takes without converting.
 QImage UprightRgb(const FrameImage& image)
 {
-    const int rows = image.height < 0 ? -image.height : image.height;
-    QImage upright(image.width, rows, QImage::Format_RGB888);
+    const PixelRows source = FrameRows(image);
+    QImage upright(source.width, source.rows, QImage::Format_RGB888);
     if (upright.isNull())
         return {};
-    for (int y = 0; y < rows; ++y) {
-        const int from = image.height > 0 ? rows - 1 - y : y;
-        const uint8_t* in = image.bits.get() + size_t{image.stride} * static_cast<size_t>(from);
+    for (int y = 0; y < source.rows; ++y) {
+        const uint8_t* in = source.row(y);
         uint8_t* out = upright.scanLine(y);
-        for (int x = 0; x < image.width; ++x, in += 3, out += 3) {
+        for (int x = 0; x < source.width; ++x, in += 3, out += 3) {
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
