@@ -29,8 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,13 +77,15 @@ void PrintPeriod(const char* name, const std::vector<int64_t>& frameTimes, const
 {
     const std::vector<double> gaps = GapsIn(frameTimes, period);
     const double largest = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+    const auto late = std::count_if(gaps.begin(), gaps.end(), [&](double gap) { return gap > 2 * intervalMs; });
     const double seconds = static_cast<double>(period.end - period.begin) / 1e9;
     const double cpu = period.cpuEnd - period.cpuBegin;
-    std::printf("frame gaps ms (%s):%*smedian %.2f  p99 %.2f  max %.2f  stall %.2f  (%zu frames in %.1f s)\n", name,
-                static_cast<int>(8 - std::strlen(name)), "", Percentile(gaps, 0.5), Percentile(gaps, 0.99), largest,
-                std::max(0.0, largest - intervalMs), gaps.size(), seconds);
-    std::printf("CPU (%s):%*s%.1f s (%.0f %% of one core)\n", name, static_cast<int>(18 - std::strlen(name)), "", cpu,
-                100.0 * cpu / seconds);
+    const std::string gapsLabel = std::string("frame gaps ms (") + name + "):";
+    const std::string cpuLabel = std::string("CPU (") + name + "):";
+    std::printf("%-28s median %.2f  p99 %.2f  max %.2f  stall %.2f  (%zu frames in %.1f s, %lld over two intervals)\n",
+                gapsLabel.c_str(), Percentile(gaps, 0.5), Percentile(gaps, 0.99), largest,
+                std::max(0.0, largest - intervalMs), gaps.size(), seconds, static_cast<long long>(late));
+    std::printf("%-28s %.1f s (%.0f %% of one core)\n", cpuLabel.c_str(), cpu, 100.0 * cpu / seconds);
 }
 
 }  // namespace
@@ -198,7 +200,7 @@ int main(int argc, char** argv)
     if (!lateness.empty())
         std::printf("latest tick:            #%lld\n",
                     static_cast<long long>(std::max_element(lateness.begin(), lateness.end()) - lateness.begin()) + 1);
-    std::printf("frame interval ms:      %.2f\n", intervalMs);
+    std::printf("frame interval ms:            %.2f\n", intervalMs);
     PrintPeriod("no burst", frames, quiet, intervalMs);
     PrintPeriod("burst", frames, burst, intervalMs);
     w.close();
