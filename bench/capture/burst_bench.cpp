@@ -186,21 +186,21 @@ int main(int argc, char** argv)
     const auto files = QDir(out).entryList({pattern}, QDir::Files).size();
     const auto others = QDir(out).entryList(QDir::Files | QDir::Hidden).size() - files;
 
-    std::printf("format:                 %s\n", qPrintable(picture::PictureFormatKey(format)));
-    std::printf("files written:          %lld (expected 300), other files %lld\n", static_cast<long long>(files),
+    std::printf("format:                      %s\n", qPrintable(picture::PictureFormatKey(format)));
+    std::printf("files written:               %lld (expected 300), other files %lld\n", static_cast<long long>(files),
                 static_cast<long long>(others));
-    std::printf("CPU:                    %.1f s in %.1f s of run (%.0f %% of one core)\n", cpu, end / 1e9,
+    std::printf("CPU (whole run):             %.1f s in %.1f s of run (%.0f %% of one core)\n", cpu, end / 1e9,
                 100.0 * cpu / (end / 1e9));
-    std::printf("ticks:                  %zu\n", tickTimes.size());
-    std::printf("first tick late ms:     %.2f\n", lateness.empty() ? 0.0 : lateness.front());
-    std::printf("tick lateness ms:       median %.2f  p95 %.2f  max %.2f  last %.2f\n", Percentile(lateness, 0.5),
+    std::printf("ticks:                       %zu\n", tickTimes.size());
+    std::printf("first tick late ms:          %.2f\n", lateness.empty() ? 0.0 : lateness.front());
+    std::printf("tick lateness ms:            median %.2f  p95 %.2f  max %.2f  last %.2f\n", Percentile(lateness, 0.5),
                 Percentile(lateness, 0.95),
                 lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
                 lateness.empty() ? 0.0 : lateness.back());
     if (!lateness.empty())
-        std::printf("latest tick:            #%lld\n",
+        std::printf("latest tick:                 #%lld\n",
                     static_cast<long long>(std::max_element(lateness.begin(), lateness.end()) - lateness.begin()) + 1);
-    std::printf("frame interval ms:            %.2f\n", intervalMs);
+    std::printf("frame interval ms:           %.2f\n", intervalMs);
     PrintPeriod("no burst", frames, quiet, intervalMs);
     PrintPeriod("burst", frames, burst, intervalMs);
     w.close();

@@ -30,4 +30,4 @@ if command -v xvfb-run >/dev/null; then
 else
   "${cmd[@]}"
 fi
-du -sh "$out" | cut -f1 | sed 's/^/folder size:            /'
+du -sh "$out" | cut -f1 | sed 's/^/folder size:                 /'
