@@ -16,6 +16,8 @@ std::optional<DemuxerKind> FindDemuxerKind(GstElement* pipeline)
             found = DemuxerKind::ProgramStream;
         else if (name && g_str_equal(name, "rmdemux"))
             found = DemuxerKind::RealMedia;
+        else if (name && (g_str_equal(name, "qtdemux") || g_str_equal(name, "matroskademux")))
+            found = DemuxerKind::Indexed;
         any = true;
         g_value_reset(&item);
     }

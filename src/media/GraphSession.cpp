@@ -2,6 +2,7 @@
 
 #include "media/AudioSink.h"
 #include "media/DecoderThreads.h"
+#include "media/DemuxerKind.h"
 #include "media/MediaInit.h"
 #include "media/RenderProgress.h"
 #include "media/StreamColourRange.h"
@@ -249,7 +250,7 @@ bool GraphSession::StartRender(const QString& path)
     m_relay->render.fetch_add(1);
     m_videoSink->Floor().Reset();
     m_audioFloor.Reset();
-    m_demuxer = Demuxer::Unknown;
+    m_demuxer.reset();
     const QByteArray fileName = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     gchar* uri = gst_filename_to_uri(fileName.constData(), nullptr);
     if (!uri)
@@ -330,7 +331,7 @@ std::optional<int64_t> GraphSession::Duration() const
         return std::nullopt;
     // The program stream demuxer gives the length from the first to the last clock
     // reference, already counted from the start; the others give the end's stream time.
-    if (FindDemuxer() == Demuxer::ProgramStream)
+    if (FindDemuxer() == DemuxerKind::ProgramStream)
         return duration;
     return std::max<int64_t>(duration - StartOffset(), 0);
 }
@@ -351,33 +352,15 @@ int64_t GraphSession::StartOffset() const
     return m_videoSink->Floor().StartOffset().value_or(0);
 }
 
-GraphSession::Demuxer GraphSession::FindDemuxer() const
+DemuxerKind GraphSession::FindDemuxer() const
 {
-    if (m_demuxer != Demuxer::Unknown)
-        return m_demuxer;
-    Demuxer found = Demuxer::Other;
-    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(m_pipeline.get()));
-    GValue item = G_VALUE_INIT;
-    bool any = false;
-    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
-        if (name && g_str_equal(name, "mpegpsdemux"))
-            found = Demuxer::ProgramStream;
-        else if (name && g_str_equal(name, "rmdemux"))
-            found = Demuxer::RealMedia;
-        else if (name && (g_str_equal(name, "qtdemux") || g_str_equal(name, "matroskademux")))
-            found = Demuxer::Indexed;
-        any = true;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(elements);
+    if (m_demuxer)
+        return *m_demuxer;
+    const std::optional<DemuxerKind> found = FindDemuxerKind(m_pipeline.get());
     // Until the file has rendered its elements are not all there: look again later.
-    if (any && m_videoSink->Floor().StartOffset())
+    if (found && m_videoSink->Floor().StartOffset())
         m_demuxer = found;
-    return found;
+    return found.value_or(DemuxerKind::Other);
 }
 
 bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop, bool keepBefore)
@@ -390,7 +373,7 @@ bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop, bool keepBef
     // target arrives whole (an accurate seek cuts the frame it lands in at the seek
     // point, and its time with it). The program stream demuxer lands on a key frame
     // at or after the point it is sent to: it is sent well before.
-    const int64_t lead = FindDemuxer() == Demuxer::ProgramStream ? kProgramStreamLead : frame;
+    const int64_t lead = FindDemuxer() == DemuxerKind::ProgramStream ? kProgramStreamLead : frame;
     int64_t from = target;
     if (const std::optional<int64_t> duration = Duration(); duration && *duration > 0) {
         // At or past the end (the stop position): the last frame, however far the
@@ -409,16 +392,16 @@ bool GraphSession::Seek(int64_t start, std::optional<int64_t> stop, bool keepBef
     const std::optional<int64_t> segmentFrom =
         atTheEnd ? std::nullopt : std::optional<int64_t>(std::max(target + offset - frame, from));
     const FrameFloor::Floor audio{atTheEnd ? kEndOfStream : *segmentFrom, segmentFrom};
-    if (FindDemuxer() == Demuxer::RealMedia)
+    if (FindDemuxer() == DemuxerKind::RealMedia)
         return Restart({target, segmentFrom}, audio);
     floor.Arm({target, segmentFrom}, false);
     m_audioFloor.Arm(audio, false);
-    const bool keyFrame = keepBefore && m_keepingFrames && FindDemuxer() == Demuxer::Indexed && !atTheEnd;
+    const bool keyFrame = keepBefore && m_keepingFrames && FindDemuxer() == DemuxerKind::Indexed && !atTheEnd;
     const auto flags = static_cast<GstSeekFlags>(
         GST_SEEK_FLAG_FLUSH | (keyFrame ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE : GST_SEEK_FLAG_ACCURATE));
     // The program stream demuxer ends its segments at its estimate of the duration,
     // which can fall before the last frames: it is told to play to the end.
-    const bool toTheEnd = !stop && FindDemuxer() == Demuxer::ProgramStream;
+    const bool toTheEnd = !stop && FindDemuxer() == DemuxerKind::ProgramStream;
     const bool sought = gst_element_seek(m_pipeline.get(), 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, from,
                                          stop || toTheEnd ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                                          stop ? *stop + offset : GST_CLOCK_TIME_NONE);

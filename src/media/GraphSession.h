@@ -3,6 +3,7 @@
 // Media-layer internal: one pipeline, from a graph set-up to its take-down.
 
 #include "media/BusNotice.h"
+#include "media/DemuxerKind.h"
 #include "media/GstElements.h"
 #include "media/VideoSinkBin.h"
 
@@ -129,11 +130,8 @@ public:
 
 private:
     struct BusRelay;
-    // The demuxers whose seeks need more than an accurate seek.
-    // Indexed: MP4/MOV and Matroska/WebM, whose key-unit seeks land on the key frame
-    // at or before the point sent to.
-    enum class Demuxer { Unknown, Other, Indexed, ProgramStream, RealMedia };
-    Demuxer FindDemuxer() const;
+    // The demuxer the file is read with; Other until the file has rendered.
+    DemuxerKind FindDemuxer() const;
     int64_t StartOffset() const;
     bool Restart(const FrameFloor::Floor& video, const FrameFloor::Floor& audio);
     bool Prerolled() const;
@@ -146,7 +144,7 @@ private:
     FrameFloor m_audioFloor{FrameFloor::Kind::Audio};  // on the volume's sink pad
     std::shared_ptr<BusRelay> m_relay;
     std::shared_ptr<RenderProgress> m_progress;
-    mutable Demuxer m_demuxer = Demuxer::Unknown;  // found after the render's preroll
+    mutable std::optional<DemuxerKind> m_demuxer;  // found after the render's preroll
     bool m_keepingFrames = false;
     unsigned m_clocks = 0;
     unsigned m_dumps = 0;
