@@ -184,17 +184,7 @@ std::optional<bool> H265SpsFullRange(const uint8_t* nal, size_t size)
     bits.Flag();  // strong_intra_smoothing_enabled_flag
     if (!bits.Flag() || bits.failed)
         return std::nullopt;  // no VUI
-    if (bits.Flag() && bits.Bits(8) == 255)
-        bits.Bits(32);  // sar_width, sar_height
-    if (bits.Flag())
-        bits.Flag();  // overscan_appropriate_flag
-    if (!bits.Flag())
-        return std::nullopt;  // no video signal type
-    bits.Bits(3);             // video_format
-    const bool full = bits.Flag();
-    if (bits.failed)
-        return std::nullopt;
-    return full;
+    return VuiFullRange(bits);
 }
 
 std::optional<bool> HevcConfigFullRange(const uint8_t* record, size_t size)

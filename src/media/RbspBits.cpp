@@ -50,4 +50,19 @@ int32_t RbspBits::Se()
     return (code & 1u) ? static_cast<int32_t>((code + 1) / 2) : -static_cast<int32_t>(code / 2);
 }
 
+std::optional<bool> VuiFullRange(RbspBits& bits)
+{
+    if (bits.Flag() && bits.Bits(8) == 255)
+        bits.Bits(32);  // sar_width, sar_height
+    if (bits.Flag())
+        bits.Flag();  // overscan_appropriate_flag
+    if (!bits.Flag())
+        return std::nullopt;  // no video signal type
+    bits.Bits(3);             // video_format
+    const bool full = bits.Flag();
+    if (bits.failed)
+        return std::nullopt;
+    return full;
+}
+
 }  // namespace media

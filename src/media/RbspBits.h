@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace media {
@@ -29,5 +30,11 @@ private:
     std::vector<uint8_t> m_bytes;
     size_t m_bit = 0;
 };
+
+// The start of the VUI parameters, which H.264 and H.265 share: the aspect ratio, the
+// overscan flags, then the video signal type with its full-range flag. Read from just
+// after vui_parameters_present_flag; nullopt when the stream gives no signal type or
+// the bits run out.
+std::optional<bool> VuiFullRange(RbspBits& bits);
 
 }  // namespace media
