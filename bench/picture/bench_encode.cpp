@@ -107,20 +107,6 @@ void BM_EncoderJpeg(benchmark::State& s)
 {
     Encoder(s, "jpeg", picture::kJpegQuality);
 }
-// Our PNG encoder by zlib level, on the frame's rows as the writer hands them over.
-void BM_OursPngLevel(benchmark::State& s)
-{
-    const int level = static_cast<int>(s.range(0));
-    const picture::PixelRows source = picture::FrameRows(*g_frame);
-    size_t size = 0;
-    for (auto _ : s) {
-        const QByteArray bytes = picture::EncodePngRows(source, level);
-        size = static_cast<size_t>(bytes.size());
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    s.counters["bytes"] = static_cast<double>(size);
-}
-
 }  // namespace
 
 BENCHMARK(BM_OursPng)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -129,7 +115,6 @@ BENCHMARK(BM_OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncoderPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncoderJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OursPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

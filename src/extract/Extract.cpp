@@ -225,13 +225,13 @@ int RunExtract(const QStringList& arguments)
 
     media::FrameReader::Options reading;
     reading.stop = &stop.Raised();
-    // Most frames kept: the decoder runs on four threads to keep up with the encoders.
-    // Fewer kept: two, which decode as fast as the conversion takes them and keep a
-    // 1080p run under 200 MB.
+    // Most frames kept: the decoding bounds the run, on eight threads (measured at 1080p:
+    // 8 decode faster than 4, 12 and 16 slower). Fewer kept: two, which decode as fast as
+    // the conversion takes them and keep a 1080p run under 200 MB.
     const Selection& selection = options.selection;
     const bool dense = selection.mode == Selection::Mode::All ||
                        (selection.mode == Selection::Mode::EveryFrame && selection.everyFrames < 4);
-    reading.decoderThreads = dense ? 4 : 2;
+    reading.decoderThreads = dense ? 8 : 2;
     // Only a stop leaves the streaming thread waiting for room: then nothing more is
     // written. At the stream's end or a complete selection the queue is written out.
     reading.unblock = [&pool, &stop] {

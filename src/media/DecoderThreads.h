@@ -17,7 +17,8 @@ int UsableCores();
 int PlaybackDecoderThreads();
 
 // Every libav video decoder later added anywhere inside `pipeline` gets `*threads`
-// threads, read when the decoder is added. `threads` must outlive the pipeline.
+// threads, read when the decoder is added, and at most 4 for frames beyond 2K.
+// `threads` must outlive the pipeline.
 void LimitDecoderThreads(GstElement* pipeline, const std::atomic<int>* threads);
 
 }  // namespace media

@@ -11,10 +11,7 @@
 
 namespace picture {
 
-// PNG: zlib level 1 of 0-9 (measured: level 1 encodes a 1080p frame about 2.5 times
-// faster than level 6, for files about 10 % larger). Every PNG is libpng's
-// (PngFrameEncoder); JPEG is Qt's writer.
-inline constexpr int kPngCompressionLevel = 1;
+// Every PNG is PngFrameEncoder's; JPEG is Qt's writer.
 // JPEG: quality 95, with Qt's (libjpeg's) 4:2:0 chroma sampling.
 inline constexpr int kJpegQuality = 95;
 

@@ -1,79 +1,173 @@
 #include "picture/PngFrameEncoder.h"
 
-#include "picture/PictureEncoder.h"
+#include "picture/RunLengthDeflate.h"
 #include "public/AppError.h"
 
-#include <png.h>
+#include <zlib.h>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+#include <vector>
+
+// The row loops are built for 512-bit, 256-bit and baseline vectors and the
+// processor's best is chosen when the program loads (an ifunc). ThreadSanitizer's
+// runtime is not ready when ifuncs are resolved, so its builds keep the baseline.
+#if defined(__SANITIZE_THREAD__)
+#define OSTREVIN_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREVIN_VECTOR_CLONES
+#endif
+#endif
+#ifndef OSTREVIN_VECTOR_CLONES
+#define OSTREVIN_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 
 namespace picture {
 
 namespace {
 
-void Append(png_structp png, png_bytep data, png_size_t length)
+// Filtered rows are coded this many bytes at a time (at least a row): each block gets
+// a Huffman code of its own, and block, tokens and rows stay in the core's cache.
+constexpr size_t kBlockBytes = 256 * 1024;
+
+constexpr uint8_t kPaethFilter = 4;
+
+void PutBig32(uint8_t* p, uint32_t value)
 {
-    auto* bytes = static_cast<QByteArray*>(png_get_io_ptr(png));
-    bytes->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
 }
 
-void Flush(png_structp) {}
-
-[[noreturn]] void OnError(png_structp png, png_const_charp)
+// Appends the chunk `type` of `size` bytes of `data`: length, type, data, CRC-32.
+void AppendChunk(QByteArray& out, const char* type, const uint8_t* data, uint32_t size)
 {
-    png_longjmp(png, 1);
+    uint8_t head[8];
+    PutBig32(head, size);
+    std::memcpy(head + 4, type, 4);
+    out.append(reinterpret_cast<const char*>(head), 8);
+    if (size > 0)
+        out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    uLong check = crc32_z(0, head + 4, 4);
+    if (size > 0)  // zlib answers a null buffer with the initial value
+        check = crc32_z(check, data, size);
+    uint8_t crc[4];
+    PutBig32(crc, static_cast<uint32_t>(check));
+    out.append(reinterpret_cast<const char*>(crc), 4);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
-
-// libpng's write state, released on every path (longjmp included: no C++ object with a
-// destructor lives between setjmp and the calls that may jump).
-struct Writer {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
-
-// The part that may long-jump: plain data only.
-bool Write(Writer& writer, const PixelRows& rows, int level, QByteArray* bytes)
+// B, G, R pixels to R, G, B.
+OSTREVIN_VECTOR_CLONES void ToRgb(const uint8_t* __restrict bgr, uint8_t* __restrict rgb, size_t pixels)
 {
-    png_structp png = writer.png;
-    png_infop info = writer.info;
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_write_fn(png, bytes, &Append, &Flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.rows), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, level);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    for (int y = 0; y < rows.rows; ++y)
-        png_write_row(png, rows.row(y));
-    png_write_end(png, nullptr);
-    return true;
+    for (size_t x = 0; x < pixels; ++x) {
+        rgb[3 * x] = bgr[3 * x + 2];
+        rgb[3 * x + 1] = bgr[3 * x + 1];
+        rgb[3 * x + 2] = bgr[3 * x];
+    }
+}
+
+inline int16_t Magnitude(int16_t value)
+{
+    return value < 0 ? static_cast<int16_t>(-value) : value;
+}
+
+// The Paeth filter (PNG 9.4) of an RGB row against the row above it (zeros above the
+// first row): each byte less the one of left, above and above-left nearest to
+// left + above - above-left.
+OSTREVIN_VECTOR_CLONES void PaethRow(const uint8_t* __restrict row, const uint8_t* __restrict above,
+                                     uint8_t* __restrict out, size_t bytes)
+{
+    // The first pixel has nothing to its left: its predictor is the byte above.
+    for (size_t x = 0; x < 3 && x < bytes; ++x)
+        out[x] = static_cast<uint8_t>(row[x] - above[x]);
+    // 16-bit arithmetic: the differences fit, and the vectors hold twice as many.
+    for (size_t x = 3; x < bytes; ++x) {
+        const int16_t a = row[x - 3];
+        const int16_t b = above[x];
+        const int16_t c = above[x - 3];
+        const int16_t pa = Magnitude(static_cast<int16_t>(b - c));
+        const int16_t pb = Magnitude(static_cast<int16_t>(a - c));
+        const int16_t pc = Magnitude(static_cast<int16_t>(a + b - 2 * c));
+        const int16_t predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[x] = static_cast<uint8_t>(row[x] - predictor);
+    }
 }
 
 }  // namespace
 
-QByteArray EncodePngRows(const PixelRows& rows, int level)
+QByteArray EncodePngRows(const PixelRows& rows)
 {
     if (!rows.bits || rows.bytesPerPixel != 3 || rows.width <= 0 || rows.rows <= 0)
         throw AppError(QStringLiteral("Stream write error"));
-    Writer writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
-    if (writer.png)
-        writer.info = png_create_info_struct(writer.png);
-    if (!writer.png || !writer.info)
-        throw std::bad_alloc();
-    QByteArray bytes;
-    // At zlib level 1 a frame of video compresses to a third of its pixel bytes or less.
-    const qsizetype pixels = qsizetype{rows.width} * qsizetype{rows.rows};
-    bytes.reserve(pixels);
-    if (!Write(writer, rows, level, &bytes))
+    const size_t width = static_cast<size_t>(rows.width);
+    const size_t rowBytes = width * 3;
+    if (rows.stride < rowBytes)
         throw AppError(QStringLiteral("Stream write error"));
-    return bytes;
+
+    QByteArray out;
+    // Filtered video frames code to a third of their pixel bytes or less.
+    out.reserve(static_cast<qsizetype>(rowBytes * static_cast<size_t>(rows.rows) / 3 + 1024));
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.append(reinterpret_cast<const char*>(kSignature), 8);
+
+    uint8_t header[13];
+    PutBig32(header, static_cast<uint32_t>(rows.width));
+    PutBig32(header + 4, static_cast<uint32_t>(rows.rows));
+    header[8] = 8;   // bits per sample
+    header[9] = 2;   // RGB
+    header[10] = 0;  // deflate
+    header[11] = 0;  // adaptive filtering, one filter type per row
+    header[12] = 0;  // not interlaced
+    AppendChunk(out, "IHDR", header, sizeof header);
+    // sRGB, with the gamma and chromaticities that stand for it for older readers.
+    const uint8_t intent = 0;  // perceptual
+    AppendChunk(out, "sRGB", &intent, 1);
+    uint8_t gamma[4];
+    PutBig32(gamma, 45455);
+    AppendChunk(out, "gAMA", gamma, 4);
+    static constexpr uint32_t kChromaticities[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    uint8_t chromaticities[32];
+    for (int i = 0; i < 8; ++i)
+        PutBig32(chromaticities + 4 * i, kChromaticities[i]);
+    AppendChunk(out, "cHRM", chromaticities, sizeof chromaticities);
+
+    // One IDAT chunk: its length and type now, the stream straight after them.
+    const qsizetype idat = out.size();
+    out.append("\0\0\0\0IDAT", 8);
+    {
+        RunLengthDeflate deflate(&out);
+        const size_t filteredRow = rowBytes + 1;
+        const size_t rowsPerBlock = std::max<size_t>(1, kBlockBytes / filteredRow);
+        std::vector<uint8_t> block(filteredRow * rowsPerBlock);
+        std::vector<uint8_t> rgb(rowBytes * 2, 0);
+        std::vector<uint8_t> zeros(rowBytes, 0);
+        size_t filled = 0;
+        for (int y = 0; y < rows.rows; ++y) {
+            uint8_t* current = rgb.data() + rowBytes * static_cast<size_t>(y & 1);
+            const uint8_t* above = y == 0 ? zeros.data() : rgb.data() + rowBytes * static_cast<size_t>((y + 1) & 1);
+            ToRgb(rows.row(y), current, width);
+            uint8_t* out = block.data() + filled;
+            out[0] = kPaethFilter;
+            PaethRow(current, above, out + 1, rowBytes);
+            filled += filteredRow;
+            const bool last = y + 1 == rows.rows;
+            if (filled == block.size() || last) {
+                deflate.Add(block.data(), filled, last);
+                filled = 0;
+            }
+        }
+    }
+    const size_t streamBytes = static_cast<size_t>(out.size() - idat - 8);
+    if (streamBytes > 0x7fffffffu)
+        throw AppError(QStringLiteral("Stream write error"));
+    PutBig32(reinterpret_cast<uint8_t*>(out.data()) + idat, static_cast<uint32_t>(streamBytes));
+    uint8_t crc[4];
+    PutBig32(crc, static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const uint8_t*>(out.constData()) + idat + 4,
+                                                streamBytes + 4)));
+    out.append(reinterpret_cast<const char*>(crc), 4);
+    AppendChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
@@ -82,7 +176,7 @@ std::optional<QByteArray> EncodeFramePng(const FrameImage& image)
     if (image.bitCount != 24 || image.compression != 0 || !image.bits || image.width <= 0 || image.height == 0 ||
         uint64_t{image.stride} * static_cast<uint64_t>(rows) > image.sizeImage)
         return std::nullopt;
-    return EncodePngRows(FrameRows(image), kPngCompressionLevel);
+    return EncodePngRows(FrameRows(image));
 }
 
 QByteArray EncodePng(const QImage& picture)
@@ -93,8 +187,7 @@ QByteArray EncodePng(const QImage& picture)
     if (bgr.isNull())
         throw AppError(QStringLiteral("Stream write error"));
     return EncodePngRows(
-        PixelRows{bgr.constBits(), static_cast<size_t>(bgr.bytesPerLine()), bgr.width(), bgr.height(), false, 3},
-        kPngCompressionLevel);
+        PixelRows{bgr.constBits(), static_cast<size_t>(bgr.bytesPerLine()), bgr.width(), bgr.height(), false, 3});
 }
 
 }  // namespace picture

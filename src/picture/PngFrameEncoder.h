@@ -9,12 +9,13 @@
 
 namespace picture {
 
-// The one PNG encoder (libpng), for 24-bit rows (B, G, R): 24-bit RGB, tagged sRGB,
-// one row filter for every row ("up") instead of libpng's trial of all five per row,
-// zlib level `level` (0-9; the pictures' is kPngCompressionLevel). The rows are read
-// where they lie: no upright copy and no colour conversion first. Raises
-// AppError("Stream write error") when libpng fails. Safe on any thread.
-QByteArray EncodePngRows(const PixelRows& rows, int level);
+// The one PNG encoder, for 24-bit rows (B, G, R): 24-bit RGB, tagged sRGB, every row
+// Paeth-filtered and the filtered rows coded by RunLengthDeflate (runs and literals,
+// no match search): at 1080p several times faster than libpng at zlib level 1, for
+// files of about the same size. The rows are read where they lie: no upright copy
+// first. Raises AppError("Stream write error") when the rows are unusable or the
+// picture too large for one PNG chunk. Safe on any thread.
+QByteArray EncodePngRows(const PixelRows& rows);
 
 // PNG straight from a 24-bit frame image (BGR, bottom-up or top-down rows). nullopt when
 // the image is not such a frame (the caller makes a picture of it first).
