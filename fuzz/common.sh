@@ -3,7 +3,7 @@
 
 fuzz_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fuzz_build=${FUZZ_BUILD:-$fuzz_dir/build}
-fuzz_targets=(fuzz_inifile fuzz_strtoint fuzz_picturename fuzz_copyframe fuzz_streamrange)
+fuzz_targets=(fuzz_inifile fuzz_strtoint fuzz_picturename fuzz_copyframe fuzz_streamrange fuzz_deflate)
 
 # Aborts on the first report: UndefinedBehaviorSanitizer is built not to recover, and
 # leaks count as faults.

@@ -89,4 +89,8 @@ for entry in "${range_seeds[@]}"; do
     hex=${entry#*|}
     printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')" | seed fuzz_streamrange "$name"
 done
+# Deflate: no cuts and runs, cuts and runs of several values, bytes with no runs.
+{ printf '\x00'; printf 'a%.0s' $(seq 600); } | seed fuzz_deflate "one-run"
+{ printf '\x03\x00\x10\x01\x00\x02\x00'; for v in 0 1 2 3 4; do printf "\\x0$v%.0s" $(seq 300); done; } | seed fuzz_deflate "cut-runs"
+{ printf '\x00'; seq 1 400 | tr -d '\n'; } | seed fuzz_deflate "digits"
 echo "corpus written to $corpus"
