@@ -85,9 +85,8 @@ void BuildHuffmanCode(std::span<const uint32_t> counts, int maxBits, std::span<u
             order[static_cast<size_t>(n++)] = static_cast<uint16_t>(s);
     }
     const auto countOf = [&](uint16_t s) { return std::max<uint32_t>(counts[s], 1); };
-    std::sort(order.begin(), order.begin() + n, [&](uint16_t a, uint16_t b) {
-        return countOf(a) != countOf(b) ? countOf(a) < countOf(b) : a < b;
-    });
+    std::sort(order.begin(), order.begin() + n,
+              [&](uint16_t a, uint16_t b) { return countOf(a) != countOf(b) ? countOf(a) < countOf(b) : a < b; });
 
     std::array<uint32_t, kMaxSymbols> weight{};
     for (int i = 0; i < n; ++i)

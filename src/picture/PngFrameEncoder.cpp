@@ -28,7 +28,7 @@ namespace {
 
 // Filtered rows are coded this many bytes at a time (at least a row): each block gets
 // a Huffman code of its own, and block, tokens and rows stay in the core's cache.
-constexpr size_t kBlockBytes = 256 * 1024;
+constexpr size_t kBlockBytes = size_t{256} * 1024;
 
 constexpr uint8_t kPaethFilter = 4;
 
@@ -107,7 +107,8 @@ QByteArray EncodePngRows(const PixelRows& rows)
 
     QByteArray out;
     // Filtered video frames code to a third of their pixel bytes or less.
-    out.reserve(static_cast<qsizetype>(rowBytes * static_cast<size_t>(rows.rows) / 3 + 1024));
+    const size_t expected = rowBytes * static_cast<size_t>(rows.rows) / 3 + 1024;
+    out.reserve(static_cast<qsizetype>(expected));
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.append(reinterpret_cast<const char*>(kSignature), 8);
 
@@ -128,7 +129,7 @@ QByteArray EncodePngRows(const PixelRows& rows)
     AppendChunk(out, "gAMA", gamma, 4);
     static constexpr uint32_t kChromaticities[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
     uint8_t chromaticities[32];
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 8; ++i)
         PutBig32(chromaticities + 4 * i, kChromaticities[i]);
     AppendChunk(out, "cHRM", chromaticities, sizeof chromaticities);
 
@@ -163,8 +164,8 @@ QByteArray EncodePngRows(const PixelRows& rows)
         throw AppError(QStringLiteral("Stream write error"));
     PutBig32(reinterpret_cast<uint8_t*>(out.data()) + idat, static_cast<uint32_t>(streamBytes));
     uint8_t crc[4];
-    PutBig32(crc, static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const uint8_t*>(out.constData()) + idat + 4,
-                                                streamBytes + 4)));
+    PutBig32(crc, static_cast<uint32_t>(
+                      crc32_z(0, reinterpret_cast<const uint8_t*>(out.constData()) + idat + 4, streamBytes + 4)));
     out.append(reinterpret_cast<const char*>(crc), 4);
     AppendChunk(out, "IEND", nullptr, 0);
     return out;

@@ -48,8 +48,8 @@ const std::array<LengthCode, kLongestRun + 1>& LengthCodes()
             size_t i = base.size() - 1;
             while (base[i] > length)
                 --i;
-            codes[length] = LengthCode{static_cast<uint16_t>(257 + i), extraBits[i],
-                                       static_cast<uint16_t>(length - base[i])};
+            codes[length] =
+                LengthCode{static_cast<uint16_t>(257 + i), extraBits[i], static_cast<uint16_t>(length - base[i])};
         }
         return codes;
     }();
@@ -203,7 +203,9 @@ void RunLengthDeflate::Add(const uint8_t* data, size_t size, bool last)
     std::array<uint16_t, 286> codes{};
     m_literalCounts[kEndOfBlock] = 1;
     BuildHuffmanCode(m_literalCounts, 15, lengths, codes);
-    uint64_t coded = m_extraBits + m_runs + 3 + 14 + 19 * 3 + 286 * 7;  // a generous bound on the code's header
+    // Block head and code lengths: a generous bound.
+    constexpr uint64_t kHeadBits = 3 + 14 + uint64_t{19} * 3 + uint64_t{286} * 7;
+    uint64_t coded = m_extraBits + m_runs + kHeadBits;
     for (size_t s = 0; s < lengths.size(); ++s)
         coded += uint64_t{m_literalCounts[s]} * lengths[s];
     const uint64_t stored = (size + 5 * (size / kLongestStored + 1)) * 8;

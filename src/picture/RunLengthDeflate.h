@@ -33,11 +33,11 @@ private:
     void End();
 
     QByteArray* m_out;
-    size_t m_size;            // bytes of `out` written; past them, room reserved
+    size_t m_size;               // bytes of `out` written; past them, room reserved
     uint8_t* m_bytes = nullptr;  // `out`'s bytes, while it keeps its size
-    uint64_t m_bits = 0;      // bits not yet in `out`, the oldest lowest
+    uint64_t m_bits = 0;         // bits not yet in `out`, the oldest lowest
     int m_bitCount = 0;
-    int m_previous = -1;      // the stream's last byte so far, -1 before the first
+    int m_previous = -1;  // the stream's last byte so far, -1 before the first
     uint32_t m_adler = 1;
     std::vector<uint16_t> m_tokens;  // a byte (< 256) or 256 + a run's length
     size_t m_tokenCount = 0;         // of the block being coded

@@ -6,8 +6,8 @@
 #include "picture/HuffmanCode.h"
 #include "picture/RunLengthDeflate.h"
 
-#include <QTest>
 #include <zlib.h>
+#include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -109,8 +109,8 @@ private slots:
 void TestDeflate::inflatesToTheSameBytes_data()
 {
     QTest::addColumn<Generator>("make");
-    QTest::addColumn<std::vector<size_t>>("cuts");    // where one Add ends and the next begins
-    QTest::addColumn<double>("largestRatio");  // stream bytes at most this times the input, + 32 (0: no bound)
+    QTest::addColumn<std::vector<size_t>>("cuts");  // where one Add ends and the next begins
+    QTest::addColumn<double>("largestRatio");       // stream bytes at most this times the input, + 32 (0: no bound)
 
     const auto same = [](size_t n, uint8_t v) { return Generator([n, v] { return Bytes(n, v); }); };
     QTest::newRow("nothing") << Generator([] { return Bytes(); }) << std::vector<size_t>{} << 0.0;
@@ -120,22 +120,19 @@ void TestDeflate::inflatesToTheSameBytes_data()
     QTest::newRow("259 alike: the longest run") << same(259, 0) << std::vector<size_t>{} << 0.0;
     QTest::newRow("260 alike: a byte left over") << same(260, 0) << std::vector<size_t>{} << 0.0;
     QTest::newRow("100000 alike") << same(100000, 0) << std::vector<size_t>{} << 0.01;
-    QTest::newRow("no two alike in a row")
-        << Generator([] {
-               Bytes b(5000);
-               for (size_t i = 0; i < b.size(); ++i)
-                   b[i] = static_cast<uint8_t>(i % 2 ? 1 : 2);
-               return b;
-           })
-        << std::vector<size_t>{} << 0.25;
+    QTest::newRow("no two alike in a row") << Generator([] {
+        Bytes b(5000);
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(i % 2 ? 1 : 2);
+        return b;
+    }) << std::vector<size_t>{} << 0.25;
     QTest::newRow("every value, runs of each") << Generator([] {
         Bytes b;
         for (int v = 0; v < 256; ++v)
             b.insert(b.end(), static_cast<size_t>(1 + v % 13), static_cast<uint8_t>(v));
         return b;
     }) << std::vector<size_t>{} << 0.0;
-    QTest::newRow("runs of small values") << Generator([] { return Runs(300000, 1); }) << std::vector<size_t>{}
-                                          << 0.1;
+    QTest::newRow("runs of small values") << Generator([] { return Runs(300000, 1); }) << std::vector<size_t>{} << 0.1;
     QTest::newRow("runs cut into many blocks, runs across the cuts")
         << Generator([] { return Runs(20000, 2); }) << std::vector<size_t>{1, 2, 3, 5, 600, 601, 4096, 9999, 10000}
         << 0.0;
@@ -145,21 +142,18 @@ void TestDeflate::inflatesToTheSameBytes_data()
         b[1] = 7;
         return b;
     }) << std::vector<size_t>{2} << 0.0;
-    QTest::newRow("empty blocks between") << Generator([] { return Runs(2000, 3); })
-                                          << std::vector<size_t>{0, 0, 1000, 1000, 2000} << 0.0;
+    QTest::newRow("empty blocks between")
+        << Generator([] { return Runs(2000, 3); }) << std::vector<size_t>{0, 0, 1000, 1000, 2000} << 0.0;
     // Random bytes do not code smaller: stored, in pieces of at most 65535 bytes.
-    QTest::newRow("random: stored") << Generator([] { return Random(200000, 4); }) << std::vector<size_t>{}
-                                    << 1.0;
-    QTest::newRow("random then runs, one block each")
-        << Generator([] {
-               Bytes b = Random(70000, 5);
-               const Bytes r = Runs(70000, 6);
-               b.insert(b.end(), r.begin(), r.end());
-               return b;
-           })
-        << std::vector<size_t>{70000} << 0.6;
-    QTest::newRow("Fibonacci counts: codes cut to 15 bits") << Generator([] { return Fibonacci(27); })
-                                                            << std::vector<size_t>{} << 0.0;
+    QTest::newRow("random: stored") << Generator([] { return Random(200000, 4); }) << std::vector<size_t>{} << 1.0;
+    QTest::newRow("random then runs, one block each") << Generator([] {
+        Bytes b = Random(70000, 5);
+        const Bytes r = Runs(70000, 6);
+        b.insert(b.end(), r.begin(), r.end());
+        return b;
+    }) << std::vector<size_t>{70000} << 0.6;
+    QTest::newRow("Fibonacci counts: codes cut to 15 bits")
+        << Generator([] { return Fibonacci(27); }) << std::vector<size_t>{} << 0.0;
 }
 
 void TestDeflate::inflatesToTheSameBytes()
@@ -190,8 +184,8 @@ void TestDeflate::codesAreCompleteAndLimited_data()
     QTest::newRow("1, 1, 2, 4") << std::vector<uint32_t>{1, 1, 2, 4} << 15 << std::vector<uint8_t>{3, 3, 2, 1};
     QTest::newRow("uncounted symbols get no code")
         << std::vector<uint32_t>{0, 3, 0, 3, 0, 6} << 15 << std::vector<uint8_t>{0, 2, 0, 2, 0, 1};
-    QTest::newRow("one symbol counted: a partner") << std::vector<uint32_t>{0, 0, 9, 0} << 15
-                                                   << std::vector<uint8_t>{1, 0, 1, 0};
+    QTest::newRow("one symbol counted: a partner")
+        << std::vector<uint32_t>{0, 0, 9, 0} << 15 << std::vector<uint8_t>{1, 0, 1, 0};
     QTest::newRow("286 alike") << std::vector<uint32_t>(286, 10) << 15 << std::vector<uint8_t>();
     std::vector<uint32_t> fibonacci;
     for (uint32_t a = 1, b = 1; fibonacci.size() < 30; std::swap(a, b), b += a)
