@@ -1,12 +1,11 @@
 // Encoding one 1080p picture: the writer's whole path from the captured frame to the
 // file's bytes (PNG straight from the frame's rows; JPEG from an upright copy) against
-// Qt's own QImageWriter writing the same frame with the same settings, for PNG and JPEG;
-// and the PNG encoder's zlib levels, to choose one by.
+// Qt's own QImageWriter writing the same frame with the same settings (PNG: zlib level 1,
+// as our encoder's files are about that size), for PNG and JPEG.
 //
 // Usage: bench_encode FRAME.bgr [benchmark flags]
 // FRAME.bgr: one 1920 x 1080 frame, packed BGR rows top-down (ratios.sh makes it).
 #include "picture/PictureEncoder.h"
-#include "picture/PngFrameEncoder.h"
 
 #include <benchmark/benchmark.h>
 

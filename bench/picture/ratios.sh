@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Encoding time of one 1080p picture, the window's writer path against Qt's
-# QImageWriter with the same settings on the same frame, as ratios; and our PNG
-# encoder's zlib levels, times and sizes. The frame is frame 90 of the 1080p30 bench
+# QImageWriter with the same settings on the same frame (PNG: zlib level 1), as
+# ratios, with the sizes of the files. The frame is frame 90 of the 1080p30 bench
 # fixture (SMPTE bars moving), decoded by a plain GStreamer pipeline.
 # Usage: bench/picture/ratios.sh [build-dir]
 set -euo pipefail
@@ -34,9 +34,6 @@ for ours, plain in (("BM_OursPng", "BM_QtPng"), ("BM_OursJpeg", "BM_QtJpeg")):
     print(f"{ours}: {t(ours):.1f} ms, {runs[ours]['bytes']/1e6:.2f} MB; {plain}: {t(plain):.1f} ms, {runs[plain]['bytes']/1e6:.2f} MB; ratio {t(ours)/t(plain):.3f}")
 for ours, alone in (("BM_OursPng", "BM_EncoderPng"), ("BM_OursJpeg", "BM_EncoderJpeg")):
     print(f"{ours} against Qt's encoder alone on a ready RGB888 picture ({t(alone):.1f} ms): ratio {t(ours)/t(alone):.3f}")
-for level in range(10):
-    n = f"BM_OursPngLevel/{level}"
-    print(f"PNG level {level}: {t(n):6.1f} ms  {runs[n]['bytes']/1e6:6.2f} MB")
 PY
 
 # JPEG chroma sampling at quality 95, measured with libjpeg's own cjpeg when it is at
