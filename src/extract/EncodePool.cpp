@@ -145,6 +145,15 @@ void EncodePool::Run()
 
 void EncodePool::Write(Job& job)
 {
+    // PNG from the decoder's planes, a band of rows at a time: the same bytes as from
+    // the converted frame, without a frame image in between.
+    if (m_format == picture::PictureFormat::Png && !m_squarePixels && !job.image && job.planar &&
+        picture::ConvertsToFrameImage(job.planar->format, job.planar->planes)) {
+        const QByteArray png = picture::EncodePlanesPng(job.planar->planes);
+        job.planar.reset();  // the decoder's buffer goes back
+        picture::WritePictureFile(job.path, png);
+        return;
+    }
     if (!job.image && job.planar) {
         job.image = picture::ConvertPlanarFrame(*job.planar);
         job.planar.reset();  // the decoder's buffer goes back at once

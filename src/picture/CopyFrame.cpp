@@ -72,6 +72,11 @@ bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& for
     return true;
 }
 
+bool ConvertsToFrameImage(const ConnectedFormat& format, const YuvPlanes& planes)
+{
+    return PlanarTarget(format, planes).has_value();
+}
+
 std::shared_ptr<const FrameImage> ConvertedFrameImage(const ConnectedFormat& format, const YuvPlanes& planes)
 {
     const auto target = PlanarTarget(format, planes);

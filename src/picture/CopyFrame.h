@@ -48,4 +48,7 @@ bool CopyFrameToBitmap(Bitmap* bitmap, const std::optional<ConnectedFormat>& for
 // Any thread.
 std::shared_ptr<const FrameImage> ConvertedFrameImage(const ConnectedFormat& format, const YuvPlanes& planes);
 
+// Whether ConvertedFrameImage makes an image of these planes in `format`.
+bool ConvertsToFrameImage(const ConnectedFormat& format, const YuvPlanes& planes);
+
 }  // namespace picture

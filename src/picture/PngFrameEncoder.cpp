@@ -1,9 +1,11 @@
 #include "picture/PngFrameEncoder.h"
 
 #include "picture/RunLengthDeflate.h"
+#include "picture/YuvToBgr.h"
 #include "public/AppError.h"
 
 #include <zlib.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -94,27 +96,24 @@ OSTREVIN_VECTOR_CLONES void PaethRow(const uint8_t* __restrict row, const uint8_
     }
 }
 
-}  // namespace
-
-QByteArray EncodePngRows(const PixelRows& rows)
+// The PNG of `height` rows of `width` B, G, R pixels, rowOf(y) giving row y from the
+// top; rows are asked for in order, each once.
+template <typename RowOf>
+QByteArray EncodeBgrRows(int pictureWidth, int height, RowOf rowOf)
 {
-    if (!rows.bits || rows.bytesPerPixel != 3 || rows.width <= 0 || rows.rows <= 0)
-        throw AppError(QStringLiteral("Stream write error"));
-    const size_t width = static_cast<size_t>(rows.width);
+    const size_t width = static_cast<size_t>(pictureWidth);
     const size_t rowBytes = width * 3;
-    if (rows.stride < rowBytes)
-        throw AppError(QStringLiteral("Stream write error"));
 
     QByteArray out;
     // Filtered video frames code to a third of their pixel bytes or less.
-    const size_t expected = rowBytes * static_cast<size_t>(rows.rows) / 3 + 1024;
+    const size_t expected = rowBytes * static_cast<size_t>(height) / 3 + 1024;
     out.reserve(static_cast<qsizetype>(expected));
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.append(reinterpret_cast<const char*>(kSignature), 8);
 
     uint8_t header[13];
-    PutBig32(header, static_cast<uint32_t>(rows.width));
-    PutBig32(header + 4, static_cast<uint32_t>(rows.rows));
+    PutBig32(header, static_cast<uint32_t>(pictureWidth));
+    PutBig32(header + 4, static_cast<uint32_t>(height));
     header[8] = 8;   // bits per sample
     header[9] = 2;   // RGB
     header[10] = 0;  // deflate
@@ -144,15 +143,15 @@ QByteArray EncodePngRows(const PixelRows& rows)
         std::vector<uint8_t> rgb(rowBytes * 2, 0);
         std::vector<uint8_t> zeros(rowBytes, 0);
         size_t filled = 0;
-        for (int y = 0; y < rows.rows; ++y) {
+        for (int y = 0; y < height; ++y) {
             uint8_t* current = rgb.data() + rowBytes * static_cast<size_t>(y & 1);
             const uint8_t* above = y == 0 ? zeros.data() : rgb.data() + rowBytes * static_cast<size_t>((y + 1) & 1);
-            ToRgb(rows.row(y), current, width);
+            ToRgb(rowOf(y), current, width);
             uint8_t* out = block.data() + filled;
             out[0] = kPaethFilter;
             PaethRow(current, above, out + 1, rowBytes);
             filled += filteredRow;
-            const bool last = y + 1 == rows.rows;
+            const bool last = y + 1 == height;
             if (filled == block.size() || last) {
                 deflate.Add(block.data(), filled, last);
                 filled = 0;
@@ -169,6 +168,36 @@ QByteArray EncodePngRows(const PixelRows& rows)
     out.append(reinterpret_cast<const char*>(crc), 4);
     AppendChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+}  // namespace
+
+QByteArray EncodePngRows(const PixelRows& rows)
+{
+    if (!rows.bits || rows.bytesPerPixel != 3 || rows.width <= 0 || rows.rows <= 0 ||
+        rows.stride < static_cast<size_t>(rows.width) * 3)
+        throw AppError(QStringLiteral("Stream write error"));
+    return EncodeBgrRows(rows.width, rows.rows, [&](int y) { return rows.row(y); });
+}
+
+QByteArray EncodePlanesPng(const YuvPlanes& planes)
+{
+    if (planes.width <= 0 || planes.height <= 0)
+        throw AppError(QStringLiteral("Stream write error"));
+    // A band of rows at a time, converted into memory that stays in the core's cache.
+    const size_t rowBytes = static_cast<size_t>(planes.width) * 3;
+    const int bandRows = static_cast<int>(std::max<size_t>(1, kBlockBytes / rowBytes));
+    std::vector<uint8_t> band(rowBytes * static_cast<size_t>(bandRows));
+    int bandStart = 0;
+    int bandEnd = 0;
+    return EncodeBgrRows(planes.width, planes.height, [&](int y) {
+        if (y >= bandEnd) {
+            bandStart = y;
+            bandEnd = std::min(y + bandRows, planes.height);
+            YuvToBgrBand(planes, band.data(), rowBytes, bandStart, bandEnd);
+        }
+        return band.data() + static_cast<size_t>(y - bandStart) * rowBytes;
+    });
 }
 
 std::optional<QByteArray> EncodeFramePng(const FrameImage& image)

@@ -2,6 +2,7 @@
 
 #include "picture/FrameImage.h"
 #include "picture/PixelRows.h"
+#include "picture/YuvToBgr.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -16,6 +17,11 @@ namespace picture {
 // first. Raises AppError("Stream write error") when the rows are unusable or the
 // picture too large for one PNG chunk. Safe on any thread.
 QByteArray EncodePngRows(const PixelRows& rows);
+
+// The PNG of YUV planes: the bytes EncodeFramePng writes for the frame image that
+// YuvToBgr makes of them, converted a band of rows at a time as the encoder goes (no
+// frame image in between). Raises AppError("Stream write error") for empty planes.
+QByteArray EncodePlanesPng(const YuvPlanes& planes);
 
 // PNG straight from a 24-bit frame image (BGR, bottom-up or top-down rows). nullopt when
 // the image is not such a frame (the caller makes a picture of it first).

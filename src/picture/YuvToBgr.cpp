@@ -137,7 +137,11 @@ YuvCoefficients CoefficientsFor(YuvMatrix matrix, YuvRange range)
     return k;
 }
 
-void YuvToBgrRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow)
+namespace {
+
+// The rows [firstRow, endRow), each written where `target` puts it.
+template <typename Target>
+void ConvertRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow, Target target)
 {
     if (!out || !Usable(in) || outStride < static_cast<size_t>(in.width) * 3)
         return;
@@ -178,11 +182,26 @@ void YuvToBgrRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int first
             u = spreadU;
             v = spreadV;
         }
-        uint8_t* target = out + static_cast<size_t>(in.height - 1 - row) * outStride;
-        ConvertRow(k, y, u, v, target, width);
+        uint8_t* written = target(row);
+        ConvertRow(k, y, u, v, written, width);
         if (outStride > rowBytes)
-            std::memset(target + rowBytes, 0, outStride - rowBytes);
+            std::memset(written + rowBytes, 0, outStride - rowBytes);
     }
+}
+
+}  // namespace
+
+void YuvToBgrRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow)
+{
+    ConvertRows(in, out, outStride, firstRow, endRow,
+                [&](int row) { return out + static_cast<size_t>(in.height - 1 - row) * outStride; });
+}
+
+void YuvToBgrBand(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow)
+{
+    const int first = std::max(firstRow, 0);
+    ConvertRows(in, out, outStride, firstRow, endRow,
+                [&](int row) { return out + static_cast<size_t>(row - first) * outStride; });
 }
 
 namespace {

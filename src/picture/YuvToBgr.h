@@ -51,6 +51,10 @@ constexpr size_t BgrRowBytes(int width)
 // disjoint row ranges may run on different threads at once.
 void YuvToBgrRows(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow);
 
+// The same conversion of the picture rows [firstRow, endRow) into a band of rows
+// written top-down: picture row y goes to out + (y - max(firstRow, 0)) * outStride.
+void YuvToBgrBand(const YuvPlanes& in, uint8_t* out, size_t outStride, int firstRow, int endRow);
+
 // The whole frame, on the calling thread.
 inline void YuvToBgr(const YuvPlanes& in, uint8_t* out, size_t outStride)
 {

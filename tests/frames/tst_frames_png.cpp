@@ -2,13 +2,16 @@
 // the general encoder starts from, for bottom-up and top-down rows, padded widths, and
 // pictures whose rows code as runs across several blocks, as stored blocks (noise) or
 // as a mix.
+#include "picture/CopyFrame.h"
 #include "picture/PictureEncoder.h"
 #include "picture/PngFrameEncoder.h"
+#include "picture/YuvToBgr.h"
 
 #include <QImage>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using picture::DibHeader;
 
@@ -18,6 +21,8 @@ private slots:
     void samePixels_data();
     void samePixels();
     void otherFormatsDeclined();
+    void planesGiveTheFramesBytes_data();
+    void planesGiveTheFramesBytes();
 };
 
 enum class Content { Pattern, Flat, Noise, Bands };
@@ -96,6 +101,65 @@ void TestFramePng::otherFormatsDeclined()
     const std::shared_ptr<const picture::FrameImage> image = picture::NewFrameImage(header, *layout, nullptr, 0);
     QVERIFY(image);
     QVERIFY(!picture::EncodeFramePng(*image));
+}
+
+Q_DECLARE_METATYPE(picture::YuvLayout)
+
+void TestFramePng::planesGiveTheFramesBytes_data()
+{
+    QTest::addColumn<picture::YuvLayout>("layout");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    using picture::YuvLayout;
+    QTest::newRow("I420 1 x 1") << YuvLayout::I420 << 1 << 1;
+    QTest::newRow("I420 33 x 7") << YuvLayout::I420 << 33 << 7;
+    // 1920 wide: 45 rows a band, so 100 rows are three bands, the last one short.
+    QTest::newRow("I420 1920 x 100") << YuvLayout::I420 << 1920 << 100;
+    QTest::newRow("NV12 161 x 121") << YuvLayout::NV12 << 161 << 121;
+    QTest::newRow("Y444 1921 x 91") << YuvLayout::Y444 << 1921 << 91;
+}
+
+// The PNG written from a frame's planes, band by band, is byte for byte the PNG of
+// the frame image the frame copy converts them into.
+void TestFramePng::planesGiveTheFramesBytes()
+{
+    QFETCH(picture::YuvLayout, layout);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    picture::YuvPlanes planes;
+    planes.layout = layout;
+    planes.matrix = picture::YuvMatrix::Bt709;
+    planes.width = width;
+    planes.height = height;
+    const int cw = (width + picture::ChromaShiftX(layout)) >> picture::ChromaShiftX(layout);
+    const int ch = (height + picture::ChromaShiftY(layout)) >> picture::ChromaShiftY(layout);
+    const bool pairs = layout == picture::YuvLayout::NV12;
+    const int widths[3] = {width + 5, (pairs ? 2 * cw : cw) + 3, cw + 7};  // padded strides
+    const int heights[3] = {height, ch, pairs ? 0 : ch};
+    std::vector<uint8_t> bytes[3];
+    uint32_t state = 7;
+    for (int p = 0; p < 3; ++p) {
+        bytes[p].resize(static_cast<size_t>(widths[p]) * static_cast<size_t>(heights[p]) + 1);
+        for (size_t i = 0; i < bytes[p].size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            // Smooth areas (runs once filtered) and noise.
+            bytes[p][i] = static_cast<uint8_t>((i / 97) % 3 == 0 ? state >> 24 : (i / 13) & 0xff);
+        }
+        planes.plane[p] = heights[p] > 0 ? bytes[p].data() : nullptr;
+        planes.stride[p] = widths[p];
+    }
+    picture::ConnectedFormat format;
+    format.width = width;
+    format.height = height;
+    format.sizeImage = static_cast<uint32_t>(picture::BgrRowBytes(width) * static_cast<size_t>(height));
+    QVERIFY(picture::ConvertsToFrameImage(format, planes));
+    const std::shared_ptr<const picture::FrameImage> image = picture::ConvertedFrameImage(format, planes);
+    QVERIFY(image);
+    const std::optional<QByteArray> fromImage = picture::EncodeFramePng(*image);
+    QVERIFY(fromImage);
+    const QByteArray fromPlanes = picture::EncodePlanesPng(planes);
+    QCOMPARE(fromPlanes.size(), fromImage->size());
+    QVERIFY(fromPlanes == *fromImage);
 }
 
 QTEST_GUILESS_MAIN(TestFramePng)
