@@ -1,5 +1,6 @@
 #include "extract/Extract.h"
 
+#include "extract/CountText.h"
 #include "extract/EncodePool.h"
 #include "extract/ExtractOptions.h"
 #include "extract/FrameDifference.h"
@@ -269,8 +270,10 @@ int RunExtract(const QStringList& arguments)
         return 1;
     }
     const int64_t written = pool.Written();
-    std::fprintf(stdout, "%lld pictures written, %lld duplicates skipped, %.2f s\n", static_cast<long long>(written),
-                 static_cast<long long>(duplicates), static_cast<double>(timer.elapsed()) / 1000.0);
+    std::fprintf(stdout, "%s written, %s skipped, %.2f s\n",
+                 Counted(written, "picture", "pictures").toUtf8().constData(),
+                 Counted(duplicates, "duplicate", "duplicates").toUtf8().constData(),
+                 static_cast<double>(timer.elapsed()) / 1000.0);
     std::fflush(stdout);
     if (const std::optional<QString> failure = pool.Failure()) {
         PrintError(*failure);

@@ -1,5 +1,6 @@
 #include "extract/Progress.h"
 
+#include "extract/CountText.h"
 #include "extract/TimeText.h"
 
 #include <QString>
@@ -23,7 +24,8 @@ void Progress::Update(int64_t position, std::optional<int64_t> end, int64_t fram
         if (tenths <= m_tenths)
             return;
         m_tenths = tenths;
-        std::fprintf(m_out, "ostrevin: %d %% (%lld pictures, %s)\n", tenths * 10, static_cast<long long>(written),
+        std::fprintf(m_out, "ostrevin: %d %% (%s, %s)\n", tenths * 10,
+                     Counted(written, "picture", "pictures").toUtf8().constData(),
                      FormatTime(position).toUtf8().constData());
         std::fflush(m_out);
         return;
@@ -33,7 +35,7 @@ void Progress::Update(int64_t position, std::optional<int64_t> end, int64_t fram
     m_lastDraw = now;
     const double fps = elapsed > 0.0 ? static_cast<double>(frames) / elapsed : 0.0;
     const double speed = elapsed > 0.0 ? static_cast<double>(position) / 1e9 / elapsed : 0.0;
-    QString line = QStringLiteral("%1 pictures  %2").arg(written).arg(FormatTime(position));
+    QString line = QStringLiteral("%1  %2").arg(Counted(written, "picture", "pictures"), FormatTime(position));
     if (end)
         line += QStringLiteral(" / %1").arg(FormatTime(*end));
     line += QStringLiteral("  %1 frames/s  %2x").arg(fps, 0, 'f', 1).arg(speed, 0, 'f', 2);

@@ -29,6 +29,12 @@ QList<int> Range(int first, int last)
     return numbers;
 }
 
+// The summary's start for n pictures: "0 pictures written", "1 picture written", ...
+QString WrittenText(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 picture written") : QStringLiteral("%1 pictures written").arg(n);
+}
+
 QString Clip(const QString& name)
 {
     const QString path = ExtractClips::path(name);
@@ -102,7 +108,7 @@ void TestExtractRun::selections()
     for (qsizetype i = 0; i < frames.size(); ++i)
         names << QStringLiteral("%1.").arg(i + 1, 4, 10, QLatin1Char('0')) + (options.contains("bmp") ? "bmp" : "png");
     QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), names);
-    QVERIFY(run.out.startsWith(QStringLiteral("%1 pictures written, 0 duplicates skipped, ").arg(frames.size())));
+    QVERIFY2(run.out.startsWith(WrittenText(frames.size()) + ", 0 duplicates skipped, "), qPrintable(run.out));
 }
 
 void TestExtractRun::seeksGiveTheSamePictures_data()
@@ -330,7 +336,7 @@ void TestExtractRun::interruptKeepsWholePictures()
         QVERIFY2(picture.size() == QSize(1280, 720), qPrintable(name));
     }
     const QString summary = QString::fromLocal8Bit(process.readAllStandardOutput());
-    QVERIFY2(summary.startsWith(QStringLiteral("%1 pictures written").arg(pictures.size())), qPrintable(summary));
+    QVERIFY2(summary.startsWith(WrittenText(pictures.size())), qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestExtractRun)
