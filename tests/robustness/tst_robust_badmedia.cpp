@@ -45,6 +45,11 @@ const qint64 kPlayGapBound = BoundMs(BuildKind::kSlowdown);
 // started) may keep the event loop from answering, scaled for a sanitizer's cost of
 // building pipelines.
 const qint64 kOpenBound = BoundMs(BuildKind::kAllocationSlowdown);
+// The good file's first frame replaces a picture of the size the bad file claimed. With
+// a picture of hundreds of megabytes (raw frames claiming 16384 x 16384) the ASan runs
+// spend 110-190 ms there on the UI thread, and more under load, against 20-60 ms after
+// any other file; the plain build 21-28 ms. There the allocation bound applies.
+constexpr qint64 kHugePictureBytes = qint64(256) << 20;
 
 bool PausedOrPlaying(GraphState state)
 {
@@ -189,6 +194,7 @@ void TestBadMedia::openAndPlay()
     figures.play = m_meter.Stop();
 
     // The next good file plays: the graph runs and frames of its size keep arriving.
+    const QSize replaced = m_h->CurrentPictureSize();
     clock.restart();
     m_h->Open(m_good);
     figures.goodOpen = clock.elapsed();
@@ -215,7 +221,10 @@ void TestBadMedia::openAndPlay()
     QVERIFY2(
         figures.play <= kPlayGapBound,
         qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the file played").arg(figures.play)));
-    QVERIFY2(figures.goodPlay <= kPlayGapBound,
+    const qint64 goodPlayBound = qint64(replaced.width()) * replaced.height() * 3 > kHugePictureBytes
+                                     ? BoundMs(BuildKind::kAllocationSlowdown)
+                                     : kPlayGapBound;
+    QVERIFY2(figures.goodPlay <= goodPlayBound,
              qPrintable(QStringLiteral("the event loop did not answer for %1 ms while the good file played")
                             .arg(figures.goodPlay)));
 }
