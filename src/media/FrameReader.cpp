@@ -3,6 +3,8 @@
 #include "media/DecoderThreads.h"
 #include "media/DemuxerKind.h"
 #include "media/GstElements.h"
+#include "media/JpegDecoderChoice.h"
+#include "media/MediaInit.h"
 #include "media/SampleGrabber.h"
 #include "media/VideoSinkBin.h"
 #include "picture/CopyFrame.h"
@@ -53,8 +55,7 @@ struct FrameReader::Pipeline {
 
 FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber(std::make_unique<TSampleGrabber>())
 {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    InitializeMedia(nullptr, nullptr);
     m_pipeline->playbin = MakeElement("playbin", "FrameReader");
     m_pipeline->videoSink = std::make_unique<VideoSinkBin>();
     m_pipeline->videoSink->SetPaced(false);
@@ -69,6 +70,7 @@ FrameReader::FrameReader() : m_pipeline(std::make_unique<Pipeline>()), m_grabber
     g_object_set(m_pipeline->playbin.get(), "flags", kPlayFlagVideo | kPlayFlagNativeVideo, "video-sink",
                  m_pipeline->sink.get(), nullptr);
     LimitDecoderThreads(m_pipeline->playbin.get(), &m_decoderThreads);
+    ChooseJpegDecoder(m_pipeline->playbin.get());
     m_pipeline->videoSink->Connect(m_grabber.get(), nullptr);
     m_grabber->SetOnBuffer([this](TSampleGrabber* grabber, double sampleTime, const picture::FrameBuffer& buffer) {
         OnBuffer(grabber, sampleTime, buffer);

@@ -3,6 +3,7 @@
 #include "media/AudioSink.h"
 #include "media/DecoderThreads.h"
 #include "media/DemuxerKind.h"
+#include "media/JpegDecoderChoice.h"
 #include "media/MediaInit.h"
 #include "media/RenderProgress.h"
 #include "media/StreamColourRange.h"
@@ -103,6 +104,7 @@ GraphSession::GraphSession(uint64_t generation) : m_generation(generation)
     KeepStreamColourRange(pipeline.get());
     static const std::atomic<int> decoderThreads{PlaybackDecoderThreads()};
     LimitDecoderThreads(pipeline.get(), &decoderThreads);
+    ChooseJpegDecoder(pipeline.get());
     m_volume = audioSink.volume;
     GstPad* audioPad = gst_element_get_static_pad(audioSink.volume, "sink");
     m_audioFloor.Install(audioPad);

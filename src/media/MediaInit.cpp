@@ -1,5 +1,7 @@
 #include "media/MediaInit.h"
 
+#include "media/JpegDecoderChoice.h"
+
 #include <gst/gst.h>
 
 namespace media {
@@ -8,6 +10,12 @@ void InitializeMedia(int* argc, char*** argv)
 {
     if (!gst_is_initialized())
         gst_init(argc, argv);
+    // Once per process, whoever initialised GStreamer first.
+    static const bool ranked = [] {
+        RankJpegParser();
+        return true;
+    }();
+    (void)ranked;
 }
 
 }  // namespace media

@@ -1,6 +1,6 @@
 // True colours: each clip's matrix and range are honoured in the 24-bit frames, for
-// H.264 and H.265 in MP4, MOV and MKV alike. Real pipelines on lossless colour-bar
-// clips of known RGB.
+// H.264 and H.265 in MP4, MOV and MKV alike, and Motion JPEG keeps its chroma
+// resolution. Real pipelines on clips of known RGB.
 #include "Fixtures.h"
 #include "MediaTestKit.h"
 #include "media/FilterGraph.h"
@@ -95,6 +95,57 @@ private slots:
                          std::abs(b - bars[i].b) <= tolerance,
                      qPrintable(seen));
         }
+    }
+
+    void jpegKeepsItsChroma_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString& name : Fixtures::chromaStripeVideos())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    // Stripes one pixel wide, in the direction the stream's chroma sampling keeps: every
+    // pixel keeps its own colour (a decoder that halves the chroma mixes red and blue).
+    void jpegKeepsItsChroma()
+    {
+        QFETCH(QString, file);
+        const int tolerance = 8;  // the JPEG coding's own error: 2 levels seen
+        const QString path = Fixtures::path(file);
+        QVERIFY(!path.isEmpty());
+        mediatest::Rig rig;
+        LastFrame last;
+        last.Install(rig.grabber);
+        QCOMPARE(rig.open(path), media::RenderResult::Ok);
+        media::ConnectedFormat format;
+        QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
+        const QByteArray frame = last.frame(format);
+        QCOMPARE(format.width, 64);
+        QCOMPARE(format.height, 48);
+        const int stride = static_cast<int>(format.sizeImage) / format.height;
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < format.height; ++y) {
+            for (int x = 0; x < format.width; ++x) {
+                // Rows bottom-up.
+                const auto* pixel =
+                    reinterpret_cast<const uchar*>(frame.constData() + (format.height - 1 - y) * stride + x * 3);
+                const Fixtures::Rgb made = Fixtures::stripeRgb(file, x, y);
+                if (std::abs(pixel[2] - made.r) > tolerance || std::abs(pixel[1] - made.g) > tolerance ||
+                    std::abs(pixel[0] - made.b) > tolerance) {
+                    if (wrong++ == 0)
+                        first = QStringLiteral("%1,%2: %3,%4,%5, made as %6,%7,%8")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(pixel[2])
+                                    .arg(pixel[1])
+                                    .arg(pixel[0])
+                                    .arg(made.r)
+                                    .arg(made.g)
+                                    .arg(made.b);
+                }
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels off, the first at %2").arg(wrong).arg(first)));
     }
 };
 

@@ -182,6 +182,30 @@ QStringList ColourBars(const QString& codec, const QString& matrix, bool full, c
         QStringLiteral("%1")};
 }
 
+// A chromaStripeVideos() clip: red where the column (4:4:4) or row (4:2:2) is odd.
+QStringList ChromaStripes(bool full444, const QString& format)
+{
+    const QString axis = full444 ? QStringLiteral("X") : QStringLiteral("Y");
+    return QStringList{
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("color=c=black:s=64x48:r=25:d=0.4,format=rgb24,geq=r='255*mod(%1,2)':g=0:b='255*(1-mod(%1,2))'")
+            .arg(axis),
+        QStringLiteral("-c:v"),
+        QStringLiteral("mjpeg"),
+        QStringLiteral("-pix_fmt"),
+        full444 ? QStringLiteral("yuvj444p") : QStringLiteral("yuvj422p"),
+        QStringLiteral("-q:v"),
+        QStringLiteral("1"),
+        QStringLiteral("-f"),
+        format,
+        QStringLiteral("%1")};
+}
+
 // numbered.vob's MPEG-2 video (written alone by ffmpeg), put into a program stream by
 // mplex, the DVD tools' multiplexer, without sound (mplex with a second file source
 // hangs at the end now and then). ffmpeg's own program-stream writer stamps some key
@@ -299,6 +323,15 @@ const std::map<QString, Recipe>& Recipes()
                        {},
                        ColourBars(parts.value(1), parts.value(2), parts.value(3) == QLatin1String("full"),
                                   type == QLatin1String("mkv") ? QStringLiteral("matroska") : type),
+                       {}};
+        }
+
+        for (const QString& name : chromaStripeVideos()) {
+            const QString type = QFileInfo(name).suffix();
+            r[name] = {Info{true, false, 64, 48, 10, 0.4},
+                       {},
+                       ChromaStripes(name.contains(QLatin1String("444")),
+                                     type == QLatin1String("mkv") ? QStringLiteral("matroska") : type),
                        {}};
         }
 
@@ -439,6 +472,18 @@ QStringList colourBarVideos()
                                  .arg(QLatin1String(codec), QLatin1String(matrix), QLatin1String(range),
                                       QLatin1String(type));
     return names;
+}
+
+QStringList chromaStripeVideos()
+{
+    return {QStringLiteral("stripes-mjpeg-444.mkv"), QStringLiteral("stripes-mjpeg-444.mov"),
+            QStringLiteral("stripes-mjpeg-422.avi"), QStringLiteral("stripes-mjpeg-422.mkv")};
+}
+
+Rgb stripeRgb(const QString& name, int x, int y)
+{
+    const bool red = (name.contains(QLatin1String("444")) ? x : y) % 2 == 1;
+    return red ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
 }
 
 }  // namespace Fixtures

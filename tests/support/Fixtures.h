@@ -90,4 +90,11 @@ std::vector<Rgb> colourBarRgb();
 // bars-{h264,h265}-{bt601,bt709}-{limited,full}.{mp4,mkv,mov}.
 QStringList colourBarVideos();
 
+// Motion JPEG at the finest quantiser, 64 x 48, 10 frames, of pure red and pure blue
+// stripes one pixel wide, in the one direction the stream's chroma sampling keeps whole:
+// stripes-mjpeg-444.{mkv,mov} alternate by column, stripes-mjpeg-422.{avi,mkv} by row
+// (4:2:2 halves only the columns). stripeRgb(x, y) is the colour made at a pixel.
+QStringList chromaStripeVideos();
+Rgb stripeRgb(const QString& name, int x, int y);
+
 }  // namespace Fixtures
