@@ -66,8 +66,8 @@ private slots:
         const int tolerance = 3;
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
+        LastFrame last;  // declared first: outlives the rig, whose graph may deliver until it is taken down
         mediatest::Rig rig;
-        LastFrame last;
         last.Install(rig.grabber);
         QCOMPARE(rig.open(path), media::RenderResult::Ok);
         media::ConnectedFormat format;
@@ -112,8 +112,8 @@ private slots:
         const int tolerance = 8;  // the JPEG coding's own error: 2 levels seen
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
+        LastFrame last;  // declared first: outlives the rig, whose graph may deliver until it is taken down
         mediatest::Rig rig;
-        LastFrame last;
         last.Install(rig.grabber);
         QCOMPARE(rig.open(path), media::RenderResult::Ok);
         media::ConnectedFormat format;

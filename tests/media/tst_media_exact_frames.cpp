@@ -190,8 +190,8 @@ private slots:
         QFETCH(bool, paused);
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
+        IndexRecorder indices;  // declared first: outlives the rig, whose graph may deliver until it is taken down
         mediatest::Rig rig;
-        IndexRecorder indices;
         indices.Install(rig.grabber);
         QCOMPARE(rig.open(path), media::RenderResult::Ok);
 
@@ -265,8 +265,8 @@ private slots:
         QFETCH(QString, file);
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
+        IndexRecorder indices;  // declared first: outlives the rig, whose graph may deliver until it is taken down
         mediatest::Rig rig;
-        IndexRecorder indices;
         indices.Install(rig.grabber);
         QCOMPARE(rig.open(path), media::RenderResult::Ok);
         // A step while playing pauses first.
@@ -326,8 +326,8 @@ private slots:
         const Hunt& hunt = kHunts[static_cast<size_t>(hunt_)].second;
         const QString path = Fixtures::path(file);
         QVERIFY(!path.isEmpty());
+        IndexRecorder indices;  // declared first: outlives the rig, whose graph may deliver until it is taken down
         mediatest::Rig rig;
-        IndexRecorder indices;
         indices.Install(rig.grabber);
         QCOMPARE(rig.open(path), media::RenderResult::Ok);
         QTRY_COMPARE_WITH_TIMEOUT(indices.count() > 0, true, 5000);
