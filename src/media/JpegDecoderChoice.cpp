@@ -1,5 +1,7 @@
 #include "media/JpegDecoderChoice.h"
 
+#include "media/GstElements.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -14,17 +16,8 @@ constexpr int64_t kMostPixels = int64_t{2048} * 1152;
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
 
-bool Installed(const char* name)
-{
-    GstElementFactory* factory = gst_element_factory_find(name);
-    if (!factory)
-        return false;
-    gst_object_unref(factory);
-    return true;
-}
-
 // decodebin's autoplug-select, on a streaming thread: whether to try `factory` for
-// `caps`.
+// `caps`. Connected only where jpegparse and avdec_mjpeg are installed.
 int OnAutoplugSelect(GstElement*, GstPad*, GstCaps* caps, GstElementFactory* factory, gpointer)
 {
     if (!g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "jpegdec"))
@@ -36,7 +29,7 @@ int OnAutoplugSelect(GstElement*, GstPad*, GstCaps* caps, GstElementFactory* fac
         !gst_structure_get_int(structure, "width", &width) || !gst_structure_get_int(structure, "height", &height) ||
         width <= 0 || height <= 0 || int64_t{width} * height > kMostPixels)
         return kAutoplugTry;
-    return Installed("jpegparse") && Installed("avdec_mjpeg") ? kAutoplugSkip : kAutoplugTry;
+    return kAutoplugSkip;
 }
 
 // deep-element-added: the streaming or the calling thread, while the pipeline is built.
@@ -63,6 +56,8 @@ void RankJpegParser()
 
 void ChooseJpegDecoder(GstElement* pipeline)
 {
+    if (!HasElementFactory("jpegparse") || !HasElementFactory("avdec_mjpeg"))
+        return;
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&OnElementAdded), nullptr);
 }
 

@@ -40,6 +40,32 @@ private:
     media::ConnectedFormat m_format;
 };
 
+// Plays the fixture and gives the first frame the grabber delivers (bottom-up BGR)
+// with its format; a failed check ends the calling test.
+void FirstFrame(const QString& file, QByteArray& frame, media::ConnectedFormat& format)
+{
+    const QString path = Fixtures::path(file);
+    QVERIFY(!path.isEmpty());
+    LastFrame last;  // declared first: outlives the rig, whose graph may deliver until it is taken down
+    mediatest::Rig rig;
+    last.Install(rig.grabber);
+    QCOMPARE(rig.open(path), media::RenderResult::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
+    frame = last.frame(format);
+}
+
+// Empty when the BGR pixel is within `tolerance` of `made` in each channel, otherwise
+// "r,g,b, made as r,g,b".
+QString Mismatch(const uchar* pixel, const Fixtures::Rgb& made, int tolerance)
+{
+    const int b = pixel[0];
+    const int g = pixel[1];
+    const int r = pixel[2];
+    if (std::abs(r - made.r) <= tolerance && std::abs(g - made.g) <= tolerance && std::abs(b - made.b) <= tolerance)
+        return {};
+    return QStringLiteral("%1,%2,%3, made as %4,%5,%6").arg(r).arg(g).arg(b).arg(made.r).arg(made.g).arg(made.b);
+}
+
 }  // namespace
 
 class TestColours : public QObject {
@@ -64,15 +90,11 @@ private slots:
     {
         QFETCH(QString, file);
         const int tolerance = 3;
-        const QString path = Fixtures::path(file);
-        QVERIFY(!path.isEmpty());
-        LastFrame last;  // declared first: outlives the rig, whose graph may deliver until it is taken down
-        mediatest::Rig rig;
-        last.Install(rig.grabber);
-        QCOMPARE(rig.open(path), media::RenderResult::Ok);
+        QByteArray frame;
         media::ConnectedFormat format;
-        QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
-        const QByteArray frame = last.frame(format);
+        FirstFrame(file, frame, format);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(format.width, 240);
         QCOMPARE(format.height, 120);
         const int stride = static_cast<int>(format.sizeImage) / format.height;
@@ -80,20 +102,8 @@ private slots:
         for (size_t i = 0; i < bars.size(); ++i) {
             const int x = static_cast<int>(i) * 40 + 20;
             const auto* pixel = reinterpret_cast<const uchar*>(frame.constData() + 60 * stride + x * 3);
-            const int b = pixel[0];
-            const int g = pixel[1];
-            const int r = pixel[2];
-            const QString seen = QStringLiteral("bar %1: %2,%3,%4, made as %5,%6,%7")
-                                     .arg(i)
-                                     .arg(r)
-                                     .arg(g)
-                                     .arg(b)
-                                     .arg(bars[i].r)
-                                     .arg(bars[i].g)
-                                     .arg(bars[i].b);
-            QVERIFY2(std::abs(r - bars[i].r) <= tolerance && std::abs(g - bars[i].g) <= tolerance &&
-                         std::abs(b - bars[i].b) <= tolerance,
-                     qPrintable(seen));
+            const QString mismatch = Mismatch(pixel, bars[i], tolerance);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("bar %1: %2").arg(i).arg(mismatch)));
         }
     }
 
@@ -110,15 +120,11 @@ private slots:
     {
         QFETCH(QString, file);
         const int tolerance = 8;  // the JPEG coding's own error: 2 levels seen
-        const QString path = Fixtures::path(file);
-        QVERIFY(!path.isEmpty());
-        LastFrame last;  // declared first: outlives the rig, whose graph may deliver until it is taken down
-        mediatest::Rig rig;
-        last.Install(rig.grabber);
-        QCOMPARE(rig.open(path), media::RenderResult::Ok);
+        QByteArray frame;
         media::ConnectedFormat format;
-        QTRY_VERIFY_WITH_TIMEOUT(!last.frame(format).isEmpty(), 5000);
-        const QByteArray frame = last.frame(format);
+        FirstFrame(file, frame, format);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(format.width, 64);
         QCOMPARE(format.height, 48);
         const int stride = static_cast<int>(format.sizeImage) / format.height;
@@ -129,20 +135,9 @@ private slots:
                 // Rows bottom-up.
                 const auto* pixel =
                     reinterpret_cast<const uchar*>(frame.constData() + (format.height - 1 - y) * stride + x * 3);
-                const Fixtures::Rgb made = Fixtures::stripeRgb(file, x, y);
-                if (std::abs(pixel[2] - made.r) > tolerance || std::abs(pixel[1] - made.g) > tolerance ||
-                    std::abs(pixel[0] - made.b) > tolerance) {
-                    if (wrong++ == 0)
-                        first = QStringLiteral("%1,%2: %3,%4,%5, made as %6,%7,%8")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(pixel[2])
-                                    .arg(pixel[1])
-                                    .arg(pixel[0])
-                                    .arg(made.r)
-                                    .arg(made.g)
-                                    .arg(made.b);
-                }
+                const QString mismatch = Mismatch(pixel, Fixtures::stripeRgb(file, x, y), tolerance);
+                if (!mismatch.isEmpty() && wrong++ == 0)
+                    first = QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(mismatch);
             }
         }
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels off, the first at %2").arg(wrong).arg(first)));
